@@ -1,0 +1,108 @@
+#include "api/encoding.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace pinlan {
+
+namespace {
+
+class IconvHandle {
+ public:
+  IconvHandle(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~IconvHandle() {
+    if (ok()) iconv_close(cd_);
+  }
+  IconvHandle(const IconvHandle&) = delete;
+  IconvHandle& operator=(const IconvHandle&) = delete;
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t get() const { return cd_; }
+
+ private:
+  iconv_t cd_;
+};
+
+bool isUtf8Name(const char* name) {
+  return strcasecmp(name, "UTF-8") == 0 || strcasecmp(name, "UTF8") == 0;
+}
+
+// How many input bytes one refused character occupies. For UTF-8 input a well-formed sequence
+// the target lacks is skipped whole (one "?" per character, as a reader would expect); anything
+// else is skipped byte by byte so conversion resynchronises at the next plausible start.
+std::size_t refusedLength(const unsigned char* p, std::size_t left, bool utf8Source) {
+  if (!utf8Source || left == 0) return 1;
+  const unsigned char lead = p[0];
+  std::size_t len = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 1;
+  if (lead >= 0xF5) len = 1;
+  if (len > left) return 1;
+  for (std::size_t k = 1; k < len; ++k)
+    if ((p[k] & 0xC0) != 0x80) return 1;
+  return len;
+}
+
+}  // namespace
+
+Bytes ConvertEncoding(std::string_view bytes, const char* from, const char* to) {
+  if (bytes.empty()) return {};
+  IconvHandle cd(to, from);
+  if (!cd.ok()) return {};
+  const bool utf8Source = isUtf8Name(from);
+
+  Bytes out;
+  out.resize(bytes.size() + 16);
+  std::size_t used = 0;
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t inLeft = bytes.size();
+
+  auto grow = [&] { out.resize(out.size() + bytes.size() / 2 + 128); };
+  auto putQuestionMark = [&] {
+    if (used == out.size()) grow();
+    out[used++] = '?';
+  };
+
+  while (inLeft > 0) {
+    char* dst = out.data() + used;
+    std::size_t dstLeft = out.size() - used;
+    const std::size_t r = iconv(cd.get(), &in, &inLeft, &dst, &dstLeft);
+    used = out.size() - dstLeft;
+    if (r != static_cast<std::size_t>(-1)) break;
+    if (errno == E2BIG) {
+      grow();
+    } else if (errno == EILSEQ) {
+      const std::size_t skip =
+          refusedLength(reinterpret_cast<const unsigned char*>(in), inLeft, utf8Source);
+      in += skip;
+      inLeft -= skip;
+      putQuestionMark();
+    } else if (errno == EINVAL) {  // incomplete sequence at the very end
+      putQuestionMark();
+      inLeft = 0;
+    } else {
+      return {};
+    }
+  }
+  // Flush any shift state (none for these sets, but iconv asks for it).
+  for (;;) {
+    char* dst = out.data() + used;
+    std::size_t dstLeft = out.size() - used;
+    if (iconv(cd.get(), nullptr, nullptr, &dst, &dstLeft) != static_cast<std::size_t>(-1)) {
+      used = out.size() - dstLeft;
+      break;
+    }
+    if (errno != E2BIG) break;
+    grow();
+  }
+  out.resize(used);
+  return out;
+}
+
+}  // namespace pinlan
+
+namespace pinlan {
+
+Text gbkFromUtf8(std::string_view utf8) { return ConvertEncoding(utf8, "UTF-8", "GBK"); }
+Text utf8FromGbk(std::string_view gbk) { return ConvertEncoding(gbk, "GBK", "UTF-8"); }
+
+}  // namespace pinlan

@@ -1,0 +1,74 @@
+// The process-wide search state and the session that carries it to every job.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "api/endpoints.h"
+#include "api/jobs.h"
+#include "api/main_controls.h"
+#include "api/text.h"
+
+namespace pinlan {
+
+struct SearchState {
+  int pageNumber = 0;            // the page the next fetch asks for
+  bool newCategoryFlag = false;  // a category was clicked and its sub-categories are due
+  bool searchInProgress = false;
+  Text affiliateNick = "hollowfern";
+  Bytes lastAnswer;              // the newest converted answer, for inspection only: each job
+                                 // parses the answer it fetched itself
+  std::vector<Bytes> pageStore;  // converted answers of the current search sequence; [n-1] = page n
+  std::vector<Text> topCategoryIds;  // parallel to the items of the category list
+  std::vector<Text> subCategoryIds;  // [k] belongs to item k+1 of the sub-category box
+  std::uint64_t searchSerial = 0;    // number of the newest search; older ones are stale
+  std::uint64_t subCategoryRun = 0;  // number of the newest sub-category load
+};
+
+// A value shared between threads, reachable only under its lock.
+template <typename T>
+class Guarded {
+ public:
+  template <typename F>
+  auto with(F&& f) {
+    std::lock_guard lock(mutex_);
+    return f(value_);
+  }
+  template <typename F>
+  auto with(F&& f) const {
+    std::lock_guard lock(mutex_);
+    return f(value_);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  T value_{};
+};
+
+struct Session;
+
+// The steps that follow a fetch, replaceable so each can be observed on its own. A default-made
+// Session leaves them empty; `installDefaultSteps` (in the reading library) fills them.
+struct SearchSteps {
+  // Reads one converted items answer fetched by search number `serial`.
+  std::function<void(Session&, const Bytes& answer, std::uint64_t serial)> parseItems;
+  // Loads the categories under `parentCid` (0 = top level); `run` numbers sub-category loads.
+  std::function<void(Session&, long parentCid, std::uint64_t run)> loadCategories;
+};
+
+// Everything a job needs: the window's controls, the addresses, the shared state, the job threads.
+struct Session {
+  Session(MainControls& c, Endpoints e) : controls(c), endpoints(std::move(e)) {}
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  MainControls& controls;
+  Endpoints endpoints;
+  Guarded<SearchState> state;
+  SearchSteps steps;
+  Jobs jobs;  // declared last: destroyed first, so running jobs end while the rest still exists
+};
+
+}  // namespace pinlan

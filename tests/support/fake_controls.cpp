@@ -1,0 +1,140 @@
+#include "fake_controls.h"
+
+namespace pinlan::testing {
+
+namespace {
+
+std::vector<Text> labels(const std::vector<OptionRow>& rows) {
+  std::vector<Text> out;
+  for (const auto& r : rows) out.push_back(r.label);
+  return out;
+}
+
+}  // namespace
+
+FakeControls::FakeControls() {
+  auto fill = [&](Control c, const std::vector<Text>& items) {
+    controls_[c].items = items;
+    controls_[c].selection = 0;
+  };
+  fill(Control::areaBox, labels(AreaTable()));
+  fill(Control::sortBox, labels(SortTable()));
+  fill(Control::minCreditBox, labels(CreditTable()));
+  fill(Control::maxCreditBox, labels(CreditTable()));
+  fill(Control::minPriceBox, MinPriceList());
+  fill(Control::maxPriceBox, MaxPriceList());
+  controls_[Control::largePictureRadio].checked = true;
+  controls_[Control::StatusLabel].shown = false;
+}
+
+int FakeControls::selection(Control box) {
+  std::lock_guard lock(mutex_);
+  return controls_[box].selection;
+}
+
+void FakeControls::select(Control box, int index) {
+  std::lock_guard lock(mutex_);
+  State& s = controls_[box];
+  // Like a list control: an index outside the items selects nothing.
+  s.selection = index >= 0 && static_cast<std::size_t>(index) < s.items.size() ? index : -1;
+}
+
+int FakeControls::itemCount(Control box) {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(controls_[box].items.size());
+}
+
+Text FakeControls::itemText(Control box, int index) {
+  std::lock_guard lock(mutex_);
+  const State& s = controls_[box];
+  return index >= 0 && static_cast<std::size_t>(index) < s.items.size() ? s.items[index] : Text();
+}
+
+void FakeControls::clearItems(Control box) {
+  std::lock_guard lock(mutex_);
+  controls_[box].items.clear();
+  controls_[box].selection = -1;
+}
+
+void FakeControls::addItem(Control box, const Text& label) {
+  std::lock_guard lock(mutex_);
+  controls_[box].items.push_back(label);
+}
+
+Text FakeControls::text(Control c) {
+  std::lock_guard lock(mutex_);
+  return controls_[c].text;
+}
+
+void FakeControls::setText(Control c, const Text& value) {
+  std::lock_guard lock(mutex_);
+  controls_[c].text = value;
+}
+
+void FakeControls::enable(Control c, bool enabled) {
+  std::lock_guard lock(mutex_);
+  controls_[c].enabled = enabled;
+}
+
+bool FakeControls::isEnabled(Control c) {
+  std::lock_guard lock(mutex_);
+  return controls_[c].enabled;
+}
+
+void FakeControls::show(Control c, bool shown) {
+  std::lock_guard lock(mutex_);
+  controls_[c].shown = shown;
+}
+
+bool FakeControls::isChecked(Control radio) {
+  std::lock_guard lock(mutex_);
+  return controls_[radio].checked;
+}
+
+void FakeControls::check(Control radio) {
+  std::lock_guard lock(mutex_);
+  // The two picture radios form one group.
+  if (radio == Control::largePictureRadio || radio == Control::smallPictureRadio) {
+    controls_[Control::largePictureRadio].checked = false;
+    controls_[Control::smallPictureRadio].checked = false;
+  }
+  controls_[radio].checked = true;
+}
+
+void FakeControls::messageBox(const Text& message, const Text& title) {
+  std::lock_guard lock(mutex_);
+  messages_.push_back({message, title});
+}
+
+void FakeControls::navigate(const Text& target) {
+  std::lock_guard lock(mutex_);
+  navigations_.push_back(target);
+}
+
+std::vector<Text> FakeControls::items(Control box) {
+  std::lock_guard lock(mutex_);
+  return controls_[box].items;
+}
+
+std::vector<ShownMessage> FakeControls::messages() {
+  std::lock_guard lock(mutex_);
+  return messages_;
+}
+
+std::vector<Text> FakeControls::navigations() {
+  std::lock_guard lock(mutex_);
+  return navigations_;
+}
+
+bool FakeControls::isShown(Control c) {
+  std::lock_guard lock(mutex_);
+  return controls_[c].shown;
+}
+
+void FakeControls::setItems(Control box, const std::vector<Text>& labels) {
+  std::lock_guard lock(mutex_);
+  controls_[box].items = labels;
+  controls_[box].selection = labels.empty() ? -1 : 0;
+}
+
+}  // namespace pinlan::testing

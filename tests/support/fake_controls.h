@@ -1,0 +1,62 @@
+// An in-memory main window: what the logic sees of the widgets, for tests without a display.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "api/main_controls.h"
+#include "api/option_tables.h"
+
+namespace pinlan::testing {
+
+struct ShownMessage {
+  Text message;
+  Text title;
+};
+
+class FakeControls : public MainControls {
+ public:
+  // Filled as the program fills its window at start-up: six filter boxes at item 0, large
+  // pictures chosen, everything enabled.
+  FakeControls();
+
+  int selection(Control box) override;
+  void select(Control box, int index) override;
+  int itemCount(Control box) override;
+  Text itemText(Control box, int index) override;
+  void clearItems(Control box) override;
+  void addItem(Control box, const Text& label) override;
+  Text text(Control c) override;
+  void setText(Control c, const Text& value) override;
+  void enable(Control c, bool enabled) override;
+  bool isEnabled(Control c) override;
+  void show(Control c, bool shown) override;
+  bool isChecked(Control radio) override;
+  void check(Control radio) override;
+  void messageBox(const Text& message, const Text& title) override;
+  void navigate(const Text& target) override;
+
+  // Test-side views, thread-safe.
+  std::vector<Text> items(Control box);
+  std::vector<ShownMessage> messages();
+  std::vector<Text> navigations();
+  bool isShown(Control c);
+  void setItems(Control box, const std::vector<Text>& labels);
+
+ private:
+  struct State {
+    std::vector<Text> items;
+    int selection = -1;
+    Text text;
+    bool enabled = true;
+    bool shown = true;
+    bool checked = false;
+  };
+  std::mutex mutex_;
+  std::map<Control, State> controls_;
+  std::vector<ShownMessage> messages_;
+  std::vector<Text> navigations_;
+};
+
+}  // namespace pinlan::testing
