@@ -124,30 +124,42 @@ void runSearch(Session& session, std::uint64_t serial) {
   if (current && session.steps.parseItems) session.steps.parseItems(session, answer, serial);
 }
 
-std::uint64_t startFetch(Session& session) {
-  const std::uint64_t serial = session.state.with([](SearchState& s) { return ++s.searchSerial; });
+namespace {
+
+// Changes the state for a new search and numbers it in one step, so an older search can never
+// slip its answer into a store that was just emptied for the new one.
+template <typename Prepare>
+std::uint64_t launch(Session& session, Prepare&& prepare) {
+  const std::uint64_t serial = session.state.with([&](SearchState& s) {
+    prepare(s);
+    return ++s.searchSerial;
+  });
   session.jobs.start([&session, serial] { runSearch(session, serial); });
   return serial;
 }
 
+}  // namespace
+
+std::uint64_t startFetch(Session& session) {
+  return launch(session, [](SearchState&) {});
+}
+
 void startSearch(Session& session) {
-  session.state.with([](SearchState& s) {
+  launch(session, [](SearchState& s) {
     s.pageStore.clear();
     // A new query starts at page 1, so entry n of the emptied store is page n again.
     s.pageNumber = 1;
   });
-  startFetch(session);
 }
 
 void onCategorySelected(Session& session) {
-  session.state.with([](SearchState& s) {
-    s.newCategoryFlag = true;
-    s.pageNumber = 1;
-  });
   session.controls.select(Control::subCategoryBox, 0);
   session.controls.setText(Control::keywordBox, Text());
-  session.state.with([](SearchState& s) { s.pageStore.clear(); });
-  startFetch(session);
+  launch(session, [](SearchState& s) {
+    s.newCategoryFlag = true;
+    s.pageNumber = 1;
+    s.pageStore.clear();
+  });
 }
 
 }  // namespace pinlan

@@ -12,7 +12,7 @@ TEST(FindText, NeverMatchesOnASecondByte) {
   const Text s = "\x81=a=";  // the pair 81 3D, then 'a', then '='
   EXPECT_EQ(findText(s, "="), 4);
   EXPECT_EQ(findText(s, "a"), 3);
-  EXPECT_EQ(findText("\xD6\xD0\xD0\xD6", "\xD0\xD6"), -1);  // straddles two characters
+  EXPECT_EQ(findText("\xD6\xD0\xD0\xD6", "\xD0\xD0"), -1);  // straddles two characters
   EXPECT_EQ(findText("ab\xD6\xD0", "\xD6\xD0"), 3);
   EXPECT_EQ(findText("abcabc", "bc", 3), 5);
   EXPECT_EQ(findText("abc", ""), -1);

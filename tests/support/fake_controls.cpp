@@ -1,6 +1,6 @@
 #include "fake_controls.h"
 
-namespace pinlan::testing {
+namespace pinlan::test {
 
 namespace {
 
@@ -137,4 +137,4 @@ void FakeControls::setItems(Control box, const std::vector<Text>& labels) {
   controls_[box].selection = labels.empty() ? -1 : 0;
 }
 
-}  // namespace pinlan::testing
+}  // namespace pinlan::test

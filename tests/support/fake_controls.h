@@ -8,7 +8,7 @@
 #include "api/main_controls.h"
 #include "api/option_tables.h"
 
-namespace pinlan::testing {
+namespace pinlan::test {
 
 struct ShownMessage {
   Text message;
@@ -59,4 +59,4 @@ class FakeControls : public MainControls {
   std::vector<Text> navigations_;
 };
 
-}  // namespace pinlan::testing
+}  // namespace pinlan::test

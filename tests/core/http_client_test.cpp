@@ -1,0 +1,351 @@
+// The HTTP layer against servers on 127.0.0.1: what goes on the wire, cookies, POST rules,
+// failures and time-outs.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/http_client.h"
+#include "support/loopback_server.h"
+
+namespace pinlan {
+namespace {
+
+using namespace std::chrono_literals;
+using test::LoopbackConnection;
+using test::LoopbackRequest;
+using test::httpResponse;
+
+constexpr const char* kAgent =
+    "User-Agent: Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 5.1; Trident/4.0; QQDownload 618)";
+// Long enough that a client whose time-out or cancel does not work gets the whole answer (and
+// so fails the test) instead of a server that gives up by itself.
+constexpr auto kHoldCap = 20s;
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override { server.route("/echo", test::echoRoute()); }
+
+  LoopbackRequest lastRequest() {
+    const auto seen = server.requests();
+    if (seen.empty()) {
+      ADD_FAILURE() << "the server saw no request";
+      return {};
+    }
+    return seen.back();
+  }
+
+  std::string host() { return "Host: 127.0.0.1:" + std::to_string(server.port()); }
+
+  // Other tests' cookies go to this host as well (cookies ignore the port), so a Cookie line
+  // may be there; every other line must be exactly as expected.
+  static std::vector<std::string> linesWithoutCookie(const LoopbackRequest& r) {
+    std::vector<std::string> lines;
+    for (std::string& line : r.headerLines())
+      if (!line.starts_with("Cookie: ")) lines.push_back(std::move(line));
+    return lines;
+  }
+
+  test::LoopbackServer server;
+};
+
+TEST_F(HttpClientTest, PlainGetSendsTheDefaultLinesAfterHostAndAgent) {
+  const std::string url = server.url("/echo?q=1");
+  const HttpResult r = HttpClient::Request({.url = url});
+  ASSERT_TRUE(r.succeeded);
+  const LoopbackRequest seen = lastRequest();
+  EXPECT_TRUE(seen.head.starts_with("GET /echo?q=1 HTTP/1.1\r\n"));
+  EXPECT_EQ(linesWithoutCookie(seen),
+            (std::vector<std::string>{host(), kAgent, "Accept: */*", "Referer: " + url,
+                                      "Accept-Language: zh-cn"}));
+  EXPECT_EQ(r.body, seen.head);
+  EXPECT_TRUE(r.rawHeaders.empty());
+}
+
+TEST_F(HttpClientTest, ExtraHeadersGoFirstAndSuppressDefaultsOfTheSameName) {
+  const std::string url = server.url("/echo");
+  struct Case {
+    const char* extra;
+    std::vector<std::string> after;  // the lines after Host and User-Agent
+  };
+  const Case cases[] = {
+      {"accept: text/xml\r\nX-Trace: 7\r\n",
+       {"accept: text/xml", "X-Trace: 7", "Referer: " + url, "Accept-Language: zh-cn"}},
+      {"REFERER: http://r/\r\nACCEPT-LANGUAGE: en\r\n",
+       {"REFERER: http://r/", "ACCEPT-LANGUAGE: en", "Accept: */*"}},
+      // The name is searched anywhere in the block: "X-Accept: " holds "Accept: ".
+      {"X-Accept: 1\r\n", {"X-Accept: 1", "Referer: " + url, "Accept-Language: zh-cn"}},
+      // A last line without its line ending is still a line of its own.
+      {"X-Last: 1",
+       {"X-Last: 1", "Accept: */*", "Referer: " + url, "Accept-Language: zh-cn"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extra);
+    ASSERT_TRUE(HttpClient::Request({.url = url, .extraHeaders = c.extra}).succeeded);
+    std::vector<std::string> expected{host(), kAgent};
+    expected.insert(expected.end(), c.after.begin(), c.after.end());
+    EXPECT_EQ(linesWithoutCookie(lastRequest()), expected);
+  }
+}
+
+TEST_F(HttpClientTest, CredentialsGoOutAsBasicAuthorization) {
+  ASSERT_TRUE(HttpClient::Request({.url = server.url("/echo"), .userName = "user",
+                                   .password = "pa:ss"})
+                  .succeeded);
+  EXPECT_EQ(lastRequest().header("Authorization"), "Basic dXNlcjpwYTpzcw==");
+}
+
+TEST_F(HttpClientTest, PostAddsFormHeadersOnlyForABody) {
+  const std::string url = server.url("/echo");
+  const std::string large(2 * 1024 * 1024, 'z');
+  struct Case {
+    const char* method;
+    std::string body;
+    const char* extra;
+    std::vector<std::string> after;
+  };
+  const Case cases[] = {
+      {"POST", "a=1&b=%E4", "",
+       {"Accept: */*", "Referer: " + url, "Accept-Language: zh-cn",
+        "Content-Type: application/x-www-form-urlencoded", "Content-Length: 9"}},
+      {"post", "x=1", "content-type: text/plain\r\n",
+       {"content-type: text/plain", "Accept: */*", "Referer: " + url, "Accept-Language: zh-cn",
+        "Content-Length: 3"}},
+      {"Post", "", "", {"Accept: */*", "Referer: " + url, "Accept-Language: zh-cn"}},
+      // No "Expect: 100-continue" pause before a large body.
+      {"POST", large, "",
+       {"Accept: */*", "Referer: " + url, "Accept-Language: zh-cn",
+        "Content-Type: application/x-www-form-urlencoded", "Content-Length: 2097152"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " of " + std::to_string(c.body.size()) + " bytes");
+    const HttpResult r = HttpClient::Request(
+        {.url = url, .method = c.method, .extraHeaders = c.extra, .postBody = c.body});
+    ASSERT_TRUE(r.succeeded);
+    const LoopbackRequest seen = lastRequest();
+    EXPECT_EQ(seen.method, "POST");
+    EXPECT_EQ(seen.body, c.body);
+    std::vector<std::string> expected{host(), kAgent};
+    expected.insert(expected.end(), c.after.begin(), c.after.end());
+    EXPECT_EQ(linesWithoutCookie(seen), expected);
+  }
+}
+
+TEST_F(HttpClientTest, OtherMethodsFailWithoutSendingAnything) {
+  for (const char* method : {"PUT", "delete", "HEAD", "OPTIONS", "GET "}) {
+    SCOPED_TRACE(method);
+    const HttpResult r = HttpClient::Request({.url = server.url("/echo"), .method = method});
+    EXPECT_FALSE(r.succeeded);
+    EXPECT_TRUE(r.body.empty());
+  }
+  EXPECT_EQ(server.connectionCount(), 0u);
+  // The count does see a request that is sent (here a lower-case GET).
+  EXPECT_TRUE(HttpClient::Request({.url = server.url("/echo"), .method = "get"}).succeeded);
+  EXPECT_EQ(server.connectionCount(), 1u);
+}
+
+TEST_F(HttpClientTest, RawHeadersAreTheFinalResponseAfterRedirects) {
+  server.route("/hop", [](const LoopbackRequest&, LoopbackConnection& c) {
+    c.send(httpResponse(302, "moved", "Location: /final\r\nX-Hop: 1\r\n"));
+  });
+  server.route("/final", [](const LoopbackRequest&, LoopbackConnection& c) {
+    c.send(httpResponse(200, "done", "X-Final: yes\r\n"));
+  });
+  const HttpResult asked =
+      HttpClient::Request({.url = server.url("/hop"), .wantRawHeaders = true});
+  EXPECT_TRUE(asked.succeeded);
+  EXPECT_EQ(asked.body, "done");
+  EXPECT_EQ(asked.rawHeaders, "HTTP/1.1 200 OK\r\nX-Final: yes\r\nContent-Length: 4\r\n\r\n");
+
+  const HttpResult notAsked = HttpClient::Request({.url = server.url("/hop")});
+  EXPECT_EQ(notAsked.body, "done");
+  EXPECT_TRUE(notAsked.rawHeaders.empty());
+}
+
+TEST_F(HttpClientTest, AnErrorStatusStillCountsAsABodyReadToItsEnd) {
+  const HttpResult r = HttpClient::Request({.url = server.url("/missing")});
+  EXPECT_TRUE(r.succeeded);
+  EXPECT_EQ(r.body, "no route for /missing\n");
+}
+
+TEST_F(HttpClientTest, RawSpaceAndHighBytesInTheUrlGoOutEscaped) {
+  const HttpResult r = HttpClient::Request(
+      {.url = server.url("/echo?t=2024-01-02 10:11:12&k=\xC4\xE3&p=%41")});
+  ASSERT_TRUE(r.succeeded);
+  const LoopbackRequest seen = lastRequest();
+  EXPECT_EQ(seen.target, "/echo?t=2024-01-02%2010:11:12&k=%C4%E3&p=%41");
+  EXPECT_EQ(seen.header("Referer"), server.url("/echo?t=2024-01-02%2010:11:12&k=%C4%E3&p=%41"));
+}
+
+TEST_F(HttpClientTest, ProxyIsUsedWhenGivenAndTheEnvironmentNever) {
+  const HttpResult viaProxy = HttpClient::Request(
+      {.url = "http://pinlan.invalid/echo?x=1", .proxy = "127.0.0.1:" + std::to_string(server.port())});
+  ASSERT_TRUE(viaProxy.succeeded);
+  EXPECT_EQ(lastRequest().target, "http://pinlan.invalid/echo?x=1");
+
+  // A proxy of blanks only (ASCII and full-width) means direct, whatever the environment says.
+  const std::string deadProxy = "http://127.0.0.1:" + std::to_string(test::closedLoopbackPort());
+  const char* saved = std::getenv("http_proxy");
+  const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
+  setenv("http_proxy", deadProxy.c_str(), 1);
+  const HttpResult direct = HttpClient::Request({.url = server.url("/echo"), .proxy = " \xA1\xA1 "});
+  if (previous) {
+    setenv("http_proxy", previous->c_str(), 1);
+  } else {
+    unsetenv("http_proxy");
+  }
+  ASSERT_TRUE(direct.succeeded);
+  EXPECT_EQ(lastRequest().target, "/echo");
+}
+
+TEST_F(HttpClientTest, CookiesReachLaterRequestsFromAnyThread) {
+  server.route("/set", [](const LoopbackRequest&, LoopbackConnection& c) {
+    c.send(httpResponse(200, "set",
+                        "Set-Cookie: pinlan_plain=1; path=/\r\nSet-Cookie: pinlan_second=2\r\n"));
+  });
+  std::thread setter([&] { HttpClient::Request({.url = server.url("/set")}); });
+  setter.join();
+  ASSERT_TRUE(HttpClient::Request({.url = server.url("/echo")}).succeeded);
+  const std::string cookies = lastRequest().header("Cookie");
+  EXPECT_NE(cookies.find("pinlan_plain=1"), std::string::npos) << cookies;
+  EXPECT_NE(cookies.find("pinlan_second=2"), std::string::npos) << cookies;
+}
+
+TEST_F(HttpClientTest, ThePassStoresACookieForTheHostEvenWhenItNamesAnotherDomain) {
+  // libcurl's own engine refuses a cookie for a foreign domain; the pass stores it for the
+  // host that sent it.
+  server.route("/foreign", [](const LoopbackRequest&, LoopbackConnection& c) {
+    c.send(httpResponse(200, "", "Set-Cookie: pinlan_foreign=3; domain=elsewhere.example\r\n"));
+  });
+  ASSERT_TRUE(HttpClient::Request({.url = server.url("/foreign")}).succeeded);
+  ASSERT_TRUE(HttpClient::Request({.url = server.url("/echo")}).succeeded);
+  EXPECT_NE(lastRequest().header("Cookie").find("pinlan_foreign=3"), std::string::npos);
+}
+
+TEST_F(HttpClientTest, ACookieTheServerDeletesStaysDeleted) {
+  server.route("/give", [](const LoopbackRequest&, LoopbackConnection& c) {
+    c.send(httpResponse(200, "", "Set-Cookie: pinlan_gone=1\r\n"));
+  });
+  server.route("/take", [](const LoopbackRequest&, LoopbackConnection& c) {
+    c.send(httpResponse(200, "", "Set-Cookie: pinlan_gone=; Max-Age=0\r\n"));
+  });
+  ASSERT_TRUE(HttpClient::Request({.url = server.url("/give")}).succeeded);
+  ASSERT_TRUE(HttpClient::Request({.url = server.url("/echo")}).succeeded);
+  ASSERT_NE(lastRequest().header("Cookie").find("pinlan_gone=1"), std::string::npos);
+  ASSERT_TRUE(HttpClient::Request({.url = server.url("/take")}).succeeded);
+  ASSERT_TRUE(HttpClient::Request({.url = server.url("/echo")}).succeeded);
+  EXPECT_EQ(lastRequest().header("Cookie").find("pinlan_gone"), std::string::npos);
+}
+
+TEST_F(HttpClientTest, ConcurrentRequestsShareOneCookieStore) {
+  server.route("/mark", [](const LoopbackRequest& r, LoopbackConnection& c) {
+    const std::string n = r.target.substr(r.target.find('=') + 1);
+    c.send(httpResponse(200, n, "Set-Cookie: pinlan_thread" + n + "=" + n + "\r\n"));
+  });
+  std::vector<std::thread> threads;
+  std::atomic<int> succeeded{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 5; ++i) {
+        const HttpResult r = HttpClient::Request({.url = server.url("/mark?n=" + std::to_string(t))});
+        if (r.succeeded && r.body == std::to_string(t)) ++succeeded;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(succeeded.load(), 20);
+  ASSERT_TRUE(HttpClient::Request({.url = server.url("/echo")}).succeeded);
+  const std::string cookies = lastRequest().header("Cookie");
+  for (int t = 0; t < 4; ++t) {
+    const std::string mark = "pinlan_thread" + std::to_string(t) + "=" + std::to_string(t);
+    EXPECT_NE(cookies.find(mark), std::string::npos) << cookies;
+  }
+}
+
+TEST_F(HttpClientTest, AStallInTheBodyEndsWithTheBytesSoFar) {
+  server.route("/stall", [](const LoopbackRequest&, LoopbackConnection& c) {
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n";
+    if (!c.send(head + std::string(5000, 'x'))) return;
+    if (c.hold(kHoldCap)) c.send(std::string(95000, 'y'));
+  });
+  const HttpResult r = HttpClient::Request({.url = server.url("/stall"), .timeoutSeconds = 1});
+  EXPECT_FALSE(r.succeeded);
+  EXPECT_EQ(r.body, std::string(5000, 'x'));
+}
+
+TEST_F(HttpClientTest, AServerThatNeverAnswersEndsTheCall) {
+  server.route("/silent", [](const LoopbackRequest&, LoopbackConnection& c) {
+    if (c.hold(kHoldCap)) c.send(httpResponse(200, "late"));
+  });
+  const HttpResult r = HttpClient::Request({.url = server.url("/silent"), .timeoutSeconds = 1});
+  EXPECT_FALSE(r.succeeded);
+  EXPECT_TRUE(r.body.empty());
+}
+
+TEST_F(HttpClientTest, ASlowAnswerThatKeepsComingIsNotCutOff) {
+  // Every gap is shorter than the time-out, the whole answer much longer.
+  server.route("/slow", [](const LoopbackRequest&, LoopbackConnection& c) {
+    if (!c.hold(600ms) || !c.send("HTTP/1.1 200 OK\r\nContent-Length: 3000\r\n\r\n")) return;
+    for (char piece : {'a', 'b', 'c'})
+      if (!c.hold(600ms) || !c.send(std::string(1000, piece))) return;
+  });
+  const HttpResult r = HttpClient::Request({.url = server.url("/slow"), .timeoutSeconds = 1});
+  EXPECT_TRUE(r.succeeded);
+  EXPECT_EQ(r.body, std::string(1000, 'a') + std::string(1000, 'b') + std::string(1000, 'c'));
+}
+
+TEST_F(HttpClientTest, ABodyShorterThanAnnouncedIsAFailureWithItsBytes) {
+  server.route("/short", [](const LoopbackRequest&, LoopbackConnection& c) {
+    c.send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(400, 's'));
+    c.close();
+  });
+  const HttpResult r = HttpClient::Request({.url = server.url("/short")});
+  EXPECT_FALSE(r.succeeded);
+  EXPECT_EQ(r.body, std::string(400, 's'));
+}
+
+TEST_F(HttpClientTest, ARefusedConnectionFails) {
+  const HttpResult r = HttpClient::Request(
+      {.url = "http://127.0.0.1:" + std::to_string(test::closedLoopbackPort()) + "/"});
+  EXPECT_FALSE(r.succeeded);
+  EXPECT_TRUE(r.body.empty());
+}
+
+TEST_F(HttpClientTest, TheCancelFlagAbandonsTheExchange) {
+  server.route("/silent", [](const LoopbackRequest&, LoopbackConnection& c) {
+    if (c.hold(kHoldCap)) c.send(httpResponse(200, "late"));
+  });
+  std::atomic<bool> cancel{true};
+  EXPECT_FALSE(HttpClient::Request({.url = server.url("/silent"), .cancel = &cancel}).succeeded);
+  EXPECT_EQ(server.connectionCount(), 0u);
+
+  cancel = false;
+  std::thread canceller([&] {
+    if (server.waitForRequests(1, kHoldCap)) cancel = true;
+  });
+  // A time-out far beyond the server's hold: only the flag can end this exchange early.
+  const HttpResult r =
+      HttpClient::Request({.url = server.url("/silent"), .timeoutSeconds = 60, .cancel = &cancel});
+  canceller.join();
+  EXPECT_FALSE(r.succeeded);
+  EXPECT_TRUE(r.body.empty());
+}
+
+TEST_F(HttpClientTest, ATenMegabyteBodyArrivesWhole) {
+  std::string big(10 * 1024 * 1024, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7) % 251);
+  server.route("/big", [&big](const LoopbackRequest&, LoopbackConnection& c) {
+    c.send(httpResponse(200, big));
+  });
+  const HttpResult r = HttpClient::Request({.url = server.url("/big")});
+  EXPECT_TRUE(r.succeeded);
+  EXPECT_EQ(r.body.size(), big.size());
+  EXPECT_TRUE(r.body == big);
+}
+
+}  // namespace
+}  // namespace pinlan

@@ -1,0 +1,216 @@
+// The search: what it reads from the controls, what it sends, what it keeps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "api/encoding.h"
+#include "api/search.h"
+#include "support/fake_controls.h"
+#include "support/loopback_server.h"
+
+namespace pinlan {
+namespace {
+
+using test::FakeControls;
+using test::LoopbackServer;
+
+Text utf8(std::string_view gbk) { return utf8FromGbk(gbk); }
+
+struct SearchFixture : ::testing::Test {
+  FakeControls controls;
+  Session session{controls, Endpoints::onServer("http://127.0.0.1:9")};
+};
+
+struct ControlsCase : SearchFixture {
+  // Selections by index, as the user leaves them.
+  void choose(Control box, int index) { controls.select(box, index); }
+};
+
+TEST_F(ControlsCase, AllBoxesAtItemZeroSendNoFilter) {
+  const SearchQuery q = readSearchControls(session);
+  const SearchFilters& f = q.filters;
+  EXPECT_FALSE(f.area || f.cid || f.startPrice || f.endPrice || f.startCredit || f.endCredit ||
+               f.sort);
+  EXPECT_EQ(q.keyword, "");
+}
+
+TEST_F(ControlsCase, InvertedPriceRangeIsPutRightOnScreen) {
+  choose(Control::minPriceBox, 4);  // "100"
+  choose(Control::maxPriceBox, 0);  // no limit
+  const SearchQuery q = readSearchControls(session);
+  EXPECT_EQ(controls.selection(Control::minPriceBox), 0);
+  EXPECT_EQ(controls.selection(Control::maxPriceBox), 4);
+  EXPECT_EQ(q.filters.startPrice, Text("0"));
+  EXPECT_EQ(q.filters.endPrice, Text("100"));
+}
+
+TEST_F(ControlsCase, CreditRanges) {
+  choose(Control::maxCreditBox, 8);  // three diamonds, minimum left open
+  SearchQuery q = readSearchControls(session);
+  EXPECT_EQ(q.filters.startCredit, Text(""));
+  EXPECT_EQ(q.filters.endCredit, Text("3diamond"));
+
+  choose(Control::minCreditBox, 12);  // above the maximum: the two are exchanged
+  q = readSearchControls(session);
+  EXPECT_EQ(controls.selection(Control::minCreditBox), 8);
+  EXPECT_EQ(controls.selection(Control::maxCreditBox), 12);
+  EXPECT_EQ(q.filters.startCredit, Text("3diamond"));
+  EXPECT_EQ(q.filters.endCredit, Text("2crown"));
+
+  choose(Control::minCreditBox, 12);  // equal bounds are both sent
+  q = readSearchControls(session);
+  EXPECT_EQ(q.filters.startCredit, q.filters.endCredit);
+}
+
+TEST_F(ControlsCase, SubCategoryTakesItsCidAndDropsTheArea) {
+  session.state.with([](SearchState& s) {
+    s.topCategoryIds = {"16", "30"};
+    s.subCategoryIds = {"1601", "1602"};
+  });
+  controls.setItems(Control::categoryList, {"a", "b"});
+  controls.setItems(Control::subCategoryBox, {"a-sub", "x", "y"});
+  choose(Control::categoryList, 0);
+  choose(Control::subCategoryBox, 2);
+  choose(Control::areaBox, 5);
+  SearchQuery q = readSearchControls(session);
+  EXPECT_EQ(q.filters.cid, Text("1602"));
+  EXPECT_FALSE(q.filters.area);
+
+  choose(Control::subCategoryBox, 0);  // the heading stands for the top-level category
+  q = readSearchControls(session);
+  EXPECT_EQ(q.filters.cid, Text("16"));
+  EXPECT_EQ(q.filters.area, AreaTable()[5].value);
+}
+
+TEST_F(ControlsCase, NewCategoryReloadsItsSubCategoriesUntilTheFlagIsCleared) {
+  std::atomic<int> loads{0};
+  std::atomic<long> parent{-1};
+  session.steps.loadCategories = [&](Session&, long p, std::uint64_t) {
+    parent = p;
+    ++loads;
+  };
+  const Text label = gbkFromUtf8("手机");
+  controls.setItems(Control::categoryList, {label});
+  session.state.with([](SearchState& s) {
+    s.topCategoryIds = {"1512"};
+    s.subCategoryIds = {"old"};
+    s.newCategoryFlag = true;
+  });
+  controls.setItems(Control::subCategoryBox, {"stale"});
+  readSearchControls(session);
+  session.jobs.waitIdle();
+  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(parent, 1512);
+  EXPECT_EQ(controls.items(Control::subCategoryBox),
+            std::vector<Text>{label + gbkFromUtf8("-子分类")});
+  EXPECT_TRUE(session.state.with([](SearchState& s) { return s.subCategoryIds.empty(); }));
+
+  session.state.with([](SearchState& s) { s.newCategoryFlag = false; });
+  readSearchControls(session);
+  session.jobs.waitIdle();
+  EXPECT_EQ(loads, 1);
+}
+
+// A gateway that answers every request with a fixed UTF-8 body and remembers what it was asked.
+struct GatewayFixture : SearchFixture {
+  LoopbackServer server;
+  std::mutex mutex;
+  std::vector<std::pair<Bytes, std::uint64_t>> parsed;
+
+  void SetUp() override {
+    session.endpoints = Endpoints::onServer(server.url(""));
+    server.route("/router/rest", [](const test::LoopbackRequest&, test::LoopbackConnection& c) {
+      c.send(test::httpResponse(200, "<r>\xE4\xB8\xAD\xF0\x9F\x98\x80</r>"));
+    });
+    session.steps.parseItems = [this](Session&, const Bytes& answer, std::uint64_t serial) {
+      std::lock_guard lock(mutex);
+      parsed.emplace_back(answer, serial);
+    };
+  }
+};
+
+TEST_F(GatewayFixture, SearchFetchesConvertsStoresAndHandsOn) {
+  session.state.with([](SearchState& s) { s.pageNumber = 3; });
+  controls.setText(Control::keywordBox, gbkFromUtf8(" 话费 "));
+  startSearch(session);
+  session.jobs.waitIdle();
+
+  ASSERT_EQ(server.requests().size(), 1u);
+  const std::string target = server.requests()[0].target;
+  // A new query starts at page 1 whatever page was shown before.
+  EXPECT_NE(target.find("&page_no=1&"), std::string::npos) << target;
+  EXPECT_NE(target.find("&keyword=%E8%AF%9D%E8%B4%B9&"), std::string::npos) << target;
+  EXPECT_NE(target.find("&timestamp="), std::string::npos);
+  EXPECT_EQ(target.find(' '), std::string::npos);  // the date/time space travels as %20
+
+  const Bytes want = "<r>\xD6\xD0?</r>";  // GBK, the emoji GBK lacks as "?"
+  ASSERT_EQ(parsed.size(), 1u);
+  EXPECT_EQ(parsed[0].first, want);
+  session.state.with([&](SearchState& s) {
+    EXPECT_EQ(s.pageStore, std::vector<Bytes>{want});
+    EXPECT_EQ(s.lastAnswer, want);
+    EXPECT_TRUE(s.searchInProgress);
+  });
+  EXPECT_FALSE(controls.isEnabled(Control::categoryList));
+}
+
+TEST_F(GatewayFixture, StaleSearchStoresAndShowsNothing) {
+  const std::uint64_t older = session.state.with([](SearchState& s) {
+    s.pageNumber = 1;
+    return ++s.searchSerial;
+  });
+  session.state.with([](SearchState& s) { ++s.searchSerial; });  // a newer search has begun
+  runSearch(session, older);
+  EXPECT_TRUE(parsed.empty());
+  EXPECT_TRUE(session.state.with([](SearchState& s) { return s.pageStore.empty(); }));
+}
+
+TEST_F(GatewayFixture, StoreKeepsPageNAtPositionN) {
+  // Paging on: page 2 is fetched without emptying the store; a page already held is not added.
+  session.state.with([](SearchState& s) { s.pageNumber = 1; });
+  runSearch(session, session.state.with([](SearchState& s) { return ++s.searchSerial; }));
+  session.state.with([](SearchState& s) { s.pageNumber = 2; });
+  runSearch(session, session.state.with([](SearchState& s) { return ++s.searchSerial; }));
+  session.state.with([](SearchState& s) { s.pageNumber = 1; });
+  runSearch(session, session.state.with([](SearchState& s) { return ++s.searchSerial; }));
+  EXPECT_EQ(session.state.with([](SearchState& s) { return s.pageStore.size(); }), 2u);
+}
+
+TEST_F(GatewayFixture, CategoryClickClearsKeywordAndSearchesPageOne) {
+  controls.setText(Control::keywordBox, "old");
+  controls.setItems(Control::subCategoryBox, {"heading", "x"});
+  controls.select(Control::subCategoryBox, 1);
+  onCategorySelected(session);
+  session.jobs.waitIdle();
+  EXPECT_EQ(controls.text(Control::keywordBox), "");
+  EXPECT_EQ(controls.selection(Control::subCategoryBox), 0);
+  session.state.with([](SearchState& s) {
+    EXPECT_TRUE(s.newCategoryFlag);
+    EXPECT_EQ(s.pageNumber, 1);
+    EXPECT_EQ(s.pageStore.size(), 1u);
+  });
+}
+
+TEST_F(GatewayFixture, OverlappingSearchesAndCategoryClicksLeaveOneConsistentStore) {
+  // Run under ThreadSanitizer this shows the shared state is only touched under its lock.
+  session.steps.loadCategories = [](Session& s, long, std::uint64_t) {
+    s.state.with([](SearchState& st) { st.subCategoryIds.push_back("1"); });
+  };
+  session.state.with([](SearchState& s) { s.topCategoryIds = {"7"}; });
+  controls.setItems(Control::categoryList, {"c"});
+  for (int i = 0; i < 12; ++i) {
+    if (i % 3 == 0) onCategorySelected(session); else startSearch(session);
+  }
+  session.jobs.waitIdle();
+  session.state.with([](SearchState& s) {
+    EXPECT_LE(s.pageStore.size(), 1u);
+    EXPECT_EQ(s.searchSerial, 12u);
+  });
+  std::lock_guard lock(mutex);
+  // The newest search always gets through.
+  EXPECT_TRUE(std::any_of(parsed.begin(), parsed.end(), [](const auto& p) { return p.second == 12u; }));
+}
+
+}  // namespace
+}  // namespace pinlan

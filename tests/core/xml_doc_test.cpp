@@ -1,0 +1,443 @@
+#include "api/xml_doc.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pinlan {
+namespace {
+
+// Counts the list node and reads `fields` of every entry, the way the answer readers do.
+std::vector<std::vector<Text>> readList(const XmlDoc& doc, const std::string& list,
+                                        const std::vector<std::string>& fields) {
+  std::vector<std::vector<Text>> rows;
+  int count = -1;
+  if (!doc.childCount(list, count)) return rows;
+  for (int n = 1; n <= count; ++n) {
+    std::vector<Text> row;
+    for (const std::string& field : fields) {
+      Text value = "<missing>";
+      doc.readText(list + "@" + std::to_string(n) + "/" + field, value);
+      row.push_back(value);
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Node paths
+
+const char kPathFixture[] =
+    "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"
+    "<taobaoke_items_get_response>\n"
+    " <taobaoke_items list=\"true\">\n"
+    "  <taobaoke_item><title>one</title><price>1.00</price></taobaoke_item>\n"
+    "  <other_name><title>two</title></other_name>\n"
+    "  <taobaoke_item><Title>upper</Title><title>three</title><title>again</title></taobaoke_item>\n"
+    " </taobaoke_items>\n"
+    " <total_results>3</total_results>\n"
+    " <\x81\x40><\x81/>slash pair</\x81/></\x81\x40>\n"  // 丂, and a synthetic pair ending in '/'
+    "</taobaoke_items_get_response>";
+
+struct PathCase {
+  const char* path;
+  bool selects;
+  const char* text;  // expected text value when it selects
+  int count;         // expected child count when it selects
+};
+
+TEST(XmlDocPath, SelectsExactlyWhatTheRuleSays) {
+  XmlDoc doc;
+  ASSERT_TRUE(doc.load(kPathFixture));
+  const PathCase cases[] = {
+      // The root: "@1" whatever its name, or its exact name; nothing else.
+      {"@1", true, "", 3},
+      {"@1/", true, "", 3},
+      {"taobaoke_items_get_response", true, "", 3},
+      {"taobaoke_items_get_response/taobaoke_items/", true, "", 3},
+      {"Taobaoke_items_get_response/taobaoke_items/", false, "", 0},
+      {"@2/taobaoke_items/", false, "", 0},
+      {"@01/taobaoke_items/", false, "", 0},
+      {"@/taobaoke_items/", false, "", 0},
+      {"@x/taobaoke_items/", false, "", 0},
+      {"", false, "", 0},
+      {"/", false, "", 0},
+      {"/@1", false, "", 0},
+      // Trailing "/" keeps the element reached; without it the last segment is the element.
+      {"@1/taobaoke_items/", true, "", 3},
+      {"@1/taobaoke_items", true, "", 3},
+      {"@1/taobaoke_items//", false, "", 0},
+      {"@1//taobaoke_items", false, "", 0},
+      {"@1/total_results", true, "3", 0},
+      {"@1/total_results/", true, "3", 0},
+      {"@1/total_results/x", false, "", 0},
+      // "@N" counts every child element, whatever its name.
+      {"@1/taobaoke_items/@1/title", true, "one", 0},
+      {"@1/taobaoke_items/@2/title", true, "two", 0},
+      {"@1/taobaoke_items/@3/title", true, "three", 0},  // the first of that name
+      {"@1/taobaoke_items/@3", true, "", 3},
+      {"@1/taobaoke_items/@02/title", true, "two", 0},
+      {"@1/@1/@1/@2", true, "1.00", 0},
+      {"@1/taobaoke_items/@0/title", false, "", 0},
+      {"@1/taobaoke_items/@4/title", false, "", 0},
+      {"@1/taobaoke_items/@/title", false, "", 0},
+      {"@1/taobaoke_items/@2x/title", false, "", 0},
+      {"@1/taobaoke_items/@-1/title", false, "", 0},
+      {"@1/taobaoke_items/@+1/title", false, "", 0},
+      {"@1/taobaoke_items/@ 1/title", false, "", 0},
+      // Past 2^32 and 2^64 a wrapping counter would land on 1.
+      {"@1/taobaoke_items/@4294967297/title", false, "", 0},
+      {"@1/taobaoke_items/@18446744073709551617/title", false, "", 0},
+      {"@1/taobaoke_items/@99999999999999999999999999999999999999999", false, "", 0},
+      // Names byte for byte.
+      {"@1/taobaoke_items/@3/Title", true, "upper", 0},
+      {"@1/taobaoke_items/@3/TITLE", false, "", 0},
+      {"@1/taobaoke_items/@1/title ", false, "", 0},
+      // Two-byte names: a second byte of '@' or '/' is part of the name, never syntax.
+      {"@1/\x81\x40", true, "", 1},
+      {"@1/\x81\x40/\x81/", true, "slash pair", 0},
+      {"@1/\x81\x40/\x81//", true, "slash pair", 0},
+      {"@1/\x81\x40/\x81", false, "", 0},
+      {"@1/@\x81\x31", false, "", 0},
+  };
+  for (const PathCase& c : cases) {
+    SCOPED_TRACE(c.path);
+    int count = 77;
+    Text value = "kept";
+    EXPECT_EQ(doc.childCount(c.path, count), c.selects);
+    EXPECT_EQ(doc.readText(c.path, value), c.selects);
+    EXPECT_EQ(count, c.selects ? c.count : 77);
+    EXPECT_EQ(value, c.selects ? Text(c.text) : Text("kept"));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text values
+
+struct TextCase {
+  const char* inner;  // what stands between <v> and </v>
+  const char* value;
+};
+
+TEST(XmlDocText, FollowsTheValueRule) {
+  const TextCase cases[] = {
+      {" 12.50\r\n", "12.50"},
+      {"\t \r\n  ", ""},
+      {"", ""},
+      {"a  b", "a  b"},
+      // The five references, in one pass, and nothing else.
+      {"AT&amp;T", "AT&T"},
+      {"&lt;span class=H&gt;x&lt;/span&gt;", "<span class=H>x</span>"},
+      {"&apos;&quote;q&quote;", "'\"q\""},
+      {"&quot;", "&quot;"},
+      {"&#20320;&#x4F60;", "&#20320;&#x4F60;"},
+      {"&amp;lt;", "&lt;"},
+      {"&amp;amp;", "&amp;"},
+      {"a & b", "a & b"},
+      {"&lt", "&lt"},
+      {"&LT;", "&LT;"},
+      {"&&lt;", "&<"},
+      {"&foo&gt;", "&foo>"},
+      {"&nbsp;", "&nbsp;"},
+      // CDATA: the last section alone, trimmed, never decoded.
+      {"<![CDATA[&lt;b&gt; & ]]>", "&lt;b&gt; &"},
+      {"x <![CDATA[one]]> y <![CDATA[  two\r\n]]> z", "two"},
+      {"<![CDATA[]]>", ""},
+      {"<![CDATA[<a>not a tag</a>]]>", "<a>not a tag</a>"},
+      // Only the stretch up to the next tag; text after a child belongs to nothing.
+      {"before<c>inside</c>after", "before"},
+      {"x<c/><![CDATA[late]]>", "x"},
+      {"<c>inside</c>", ""},
+      // Comments are gone before parsing; other constructs are passed over.
+      {"a<!-- note -->b", "ab"},
+      {"&am<!-- split -->p;", "&"},
+      {"a<?pi data?>b", "ab"},
+      {" a <!DOCTYPE x> b ", "a  b"},
+      // Two-byte characters are whole: their second byte is never markup or a reference.
+      {"\xca\xd6\xbb\xfa &amp; \xc5\xae\xd7\xb0", "\xca\xd6\xbb\xfa & \xc5\xae\xd7\xb0"},
+      {"\x81&lt;", "\x81&lt;"},
+      {"&lt\x81;", "&lt\x81;"},
+      {"&am\x81\x70;", "&am\x81\x70;"},
+      {"x\x81<y", "x\x81<y"},
+      {"x\x81 ", "x\x81 "},
+      {"\x81\x20 ", "\x81\x20"},
+      {"<![CDATA[\x81]]>]]>", "\x81]]>"},  // 乚 ends in ']': "]]>" starts after it
+      {"<![CDATA[\x81\x5c\x81\x7c]]>", "\x81\x5c\x81\x7c"},  // 乗亅: '\' and '|' second bytes
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.inner);
+    XmlDoc doc;
+    ASSERT_TRUE(doc.load(std::string("<r><v>") + c.inner + "</v></r>"));
+    Text value = "kept";
+    ASSERT_TRUE(doc.readText("@1/v", value));
+    EXPECT_EQ(value, c.value);
+  }
+}
+
+TEST(XmlDocText, SelfClosingAndEmptyElementsReadEmpty) {
+  XmlDoc doc;
+  ASSERT_TRUE(doc.load("<r><a/><b attr='1' /><c></c></r>"));
+  for (const char* path : {"@1/a", "@1/b", "@1/c"}) {
+    Text value = "kept";
+    EXPECT_TRUE(doc.readText(path, value)) << path;
+    EXPECT_EQ(value, "") << path;
+  }
+}
+
+TEST(XmlDocText, AttributesAreSkippedWhateverTheyHold) {
+  XmlDoc doc;
+  ASSERT_TRUE(doc.load("<r a=\"x>y\" b='\"<c>\"' c=\"\x81\"\"><v>t</v></r>"));
+  int count = 0;
+  ASSERT_TRUE(doc.childCount("@1/", count));
+  EXPECT_EQ(count, 1);
+  Text value;
+  ASSERT_TRUE(doc.readText("@1/v", value));
+  EXPECT_EQ(value, "t");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading
+
+TEST(XmlDocLoad, RejectsMalformedInputAndEndsEmpty) {
+  const std::string cases[] = {
+      "",
+      "   \r\n",
+      "just text",
+      "<?xml version=\"1.0\"?>",
+      "<!-- only a comment -->",
+      "<a>",
+      "<a><b></a></b>",
+      "<a></b>",
+      "<a></A>",
+      "<a/></a>",
+      "</a>",
+      "<a/><b/>",
+      "<a>x</a>tail",
+      "tail<a/>",
+      "<a><![CDATA[x</a>",
+      "<a><!-- x</a>",
+      "<a/><!-- x",
+      "<a><?pi</a>",
+      "<a><!DOCTYPE</a>",
+      "<a b></a>",
+      "<a b=c></a>",
+      "<a b='x></a>",
+      "<a b=\"1\"c=\"2\"/>",
+      "<a",
+      "<a/",
+      "<a></a",
+      "<",
+      "<>",
+      "< a/>",
+      "<a x='1'",
+      "<taobaoke_items_get_response><taobaoke_items><taobaoke_item><title>cut",
+      // A lead byte takes the '<' after it: the end tag is never seen.
+      "<a>x\x81</a>",
+      "\x81<a/>",
+      std::string("<a>\0</a", 7),
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text);
+    XmlDoc doc;
+    ASSERT_TRUE(doc.load("<ok><x>1</x></ok>"));
+    EXPECT_FALSE(doc.load(text));
+    EXPECT_FALSE(doc.loaded());
+    int count = 77;
+    Text value = "kept";
+    EXPECT_FALSE(doc.childCount("@1/", count));
+    EXPECT_FALSE(doc.readText("@1/x", value));
+    EXPECT_EQ(count, 77);
+    EXPECT_EQ(value, "kept");
+  }
+}
+
+TEST(XmlDocLoad, AcceptsWhatWellFormedAnswersMayHold) {
+  const char* cases[] = {
+      "<a/>",
+      "\r\n<a>a & b</a>\r\n",
+      "<?xml version=\"1.0\"?><!-- c --><!DOCTYPE a [<!ELEMENT a (#PCDATA)>]><a>x</a><!-- end -->",
+      "<![CDATA[outside]]><a/>",
+      "<a><!-- <b> --></a>",
+      "<a\r\n x = '1'\t/>",
+      "<\xca\xd6\xbb\xfa>\xba\xbc\xd6\xdd</\xca\xd6\xbb\xfa>",
+  };
+  for (const char* text : cases) {
+    XmlDoc doc;
+    EXPECT_TRUE(doc.load(text)) << text;
+    EXPECT_TRUE(doc.loaded()) << text;
+  }
+}
+
+TEST(XmlDocLoad, BinaryGarbageFailsCleanly) {
+  std::string garbage;
+  unsigned state = 12345;
+  for (int i = 0; i < 4096; ++i) {
+    state = state * 1103515245u + 12345u;
+    garbage.push_back(static_cast<char>(state >> 16));
+  }
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  for (const std::string& text : {garbage, all, "<" + all, "<a>" + all}) {
+    XmlDoc doc;
+    EXPECT_FALSE(doc.load(text));
+    int count = 5;
+    EXPECT_FALSE(doc.childCount("@1/", count));
+    EXPECT_EQ(count, 5);
+  }
+}
+
+TEST(XmlDocLoad, EachLoadReplacesThePreviousTree) {
+  XmlDoc doc;
+  ASSERT_TRUE(doc.load("<a><taobaoke_items><i/><i/></taobaoke_items></a>"));
+  int count = 0;
+  ASSERT_TRUE(doc.childCount("@1/taobaoke_items/", count));
+  EXPECT_EQ(count, 2);
+
+  ASSERT_TRUE(doc.load("<b><users><u/></users></b>"));
+  count = 9;
+  EXPECT_FALSE(doc.childCount("@1/taobaoke_items/", count));
+  EXPECT_EQ(count, 9);
+  ASSERT_TRUE(doc.childCount("b/users/", count));
+  EXPECT_EQ(count, 1);
+
+  EXPECT_FALSE(doc.load(""));
+  EXPECT_FALSE(doc.childCount("@1/users/", count));
+  EXPECT_FALSE(doc.loaded());
+}
+
+TEST(XmlDocLoad, HundredThousandLevelsDeep) {
+  const int depth = 100000;
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "<e>";
+  text += "bottom";
+  for (int i = 0; i < depth; ++i) text += "</e>";
+
+  XmlDoc doc;
+  ASSERT_TRUE(doc.load(text));
+  std::string path = "@1";
+  for (int i = 1; i < depth; ++i) path += "/@1";
+  int count = -1;
+  ASSERT_TRUE(doc.childCount(path, count));
+  EXPECT_EQ(count, 0);
+  Text value;
+  ASSERT_TRUE(doc.readText(path, value));
+  EXPECT_EQ(value, "bottom");
+  EXPECT_FALSE(doc.readText(path + "/@1", value));
+
+  // Just as deep but never closed: a clean failure, and the deep tree before it is released.
+  text.resize(static_cast<std::size_t>(depth) * 3);
+  EXPECT_FALSE(doc.load(text));
+}
+
+TEST(XmlDocLoad, TenMegabyteAnswer) {
+  std::string text = "<taobaoke_items_get_response><taobaoke_items>";
+  int items = 0;
+  while (text.size() < 10u * 1024 * 1024) {
+    ++items;
+    text += "<taobaoke_item><click_url>http://s.click.taobao.com/t?e=" + std::to_string(items) +
+            "</click_url><nick>\xcc\xd4\xb1\xa6" + std::to_string(items) +
+            "</nick><title>&lt;span class=H&gt;\xca\xd6\xbb\xfa&lt;/span&gt; " +
+            std::string(120, 'x') + "</title></taobaoke_item>";
+  }
+  text += "</taobaoke_items><total_results>" + std::to_string(items) +
+          "</total_results></taobaoke_items_get_response>";
+
+  XmlDoc doc;
+  ASSERT_TRUE(doc.load(text));
+  int count = 0;
+  ASSERT_TRUE(doc.childCount("@1/taobaoke_items/", count));
+  EXPECT_EQ(count, items);
+  Text nick;
+  ASSERT_TRUE(doc.readText("@1/taobaoke_items/@" + std::to_string(items) + "/nick", nick));
+  EXPECT_EQ(nick, "\xcc\xd4\xb1\xa6" + std::to_string(items));
+  Text total;
+  ASSERT_TRUE(doc.readText("@1/total_results", total));
+  EXPECT_EQ(total, std::to_string(items));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whole answers of the three methods
+
+TEST(XmlDocAnswers, ItemList) {
+  XmlDoc doc;
+  ASSERT_TRUE(doc.load(
+      "<?xml version=\"1.0\" encoding=\"utf-8\" ?>"
+      "<taobaoke_items_get_response><taobaoke_items list=\"true\">"
+      "<taobaoke_item><click_url>http://s.click.taobao.com/t_8?e=7HZ5x&amp;p=mm_1</click_url>"
+      "<commission>3.60</commission><commission_num>12</commission_num>"
+      "<item_location>\xd5\xe3\xbd\xad \xba\xbc\xd6\xdd</item_location><nick>seller_a</nick>"
+      "<num_iid>4105163224</num_iid><pic_url>http://img01.taobaocdn.com/bao/1.jpg</pic_url>"
+      "<price>120.00</price><title>&lt;span class=H&gt;\xca\xd6\xbb\xfa&lt;/span&gt; "
+      "\xc5\xae\xd7\xb0</title></taobaoke_item>"
+      "<taobaoke_item><click_url>http://s.click.taobao.com/t_8?e=2</click_url>"
+      "<item_location>\xba\xbc\xd6\xdd</item_location><nick>\xcc\xd4\xb1\xa6</nick>"
+      "<pic_url>http://img02.taobaocdn.com/bao/2.jpg</pic_url><price> 9.90\r\n</price>"
+      "<title><![CDATA[A&amp;B]]></title></taobaoke_item>"
+      "</taobaoke_items><total_results>2</total_results></taobaoke_items_get_response>"));
+  const std::vector<std::vector<Text>> expected = {
+      {"http://s.click.taobao.com/t_8?e=7HZ5x&p=mm_1", "3.60", "\xd5\xe3\xbd\xad \xba\xbc\xd6\xdd",
+       "seller_a", "http://img01.taobaocdn.com/bao/1.jpg", "120.00",
+       "<span class=H>\xca\xd6\xbb\xfa</span> \xc5\xae\xd7\xb0"},
+      {"http://s.click.taobao.com/t_8?e=2", "<missing>", "\xba\xbc\xd6\xdd", "\xcc\xd4\xb1\xa6",
+       "http://img02.taobaocdn.com/bao/2.jpg", "9.90", "A&amp;B"},
+  };
+  EXPECT_EQ(readList(doc, "@1/taobaoke_items/",
+                     {"click_url", "commission", "item_location", "nick", "pic_url", "price",
+                      "title"}),
+            expected);
+}
+
+TEST(XmlDocAnswers, EmptyItemListCountsZero) {
+  XmlDoc doc;
+  ASSERT_TRUE(doc.load("<taobaoke_items_get_response><taobaoke_items list=\"true\">\r\n"
+                       "</taobaoke_items><total_results>0</total_results>"
+                       "</taobaoke_items_get_response>"));
+  int count = 5;
+  ASSERT_TRUE(doc.childCount("@1/taobaoke_items/", count));
+  EXPECT_EQ(count, 0);
+}
+
+TEST(XmlDocAnswers, ErrorResponseHasNoItemList) {
+  XmlDoc doc;
+  ASSERT_TRUE(doc.load("<?xml version=\"1.0\" encoding=\"utf-8\" ?><error_response><code>27"
+                       "</code><msg>Invalid session</msg><sub_code>isv.invalid-permission"
+                       "</sub_code></error_response>"));
+  int count = 5;
+  EXPECT_FALSE(doc.childCount("@1/taobaoke_items/", count));
+  EXPECT_EQ(count, 5);
+  Text code;
+  ASSERT_TRUE(doc.readText("@1/code", code));
+  EXPECT_EQ(code, "27");
+}
+
+TEST(XmlDocAnswers, Users) {
+  XmlDoc doc;
+  ASSERT_TRUE(doc.load(
+      "<users_get_response><users list=\"true\">"
+      "<user><nick>a</nick><seller_credit><good_num>10</good_num><level>3</level>"
+      "<score>45</score><total_num>11</total_num></seller_credit></user>"
+      "<user><nick>b</nick><seller_credit><level>0</level><score>0</score></seller_credit></user>"
+      "<user><nick>c</nick></user>"
+      "</users></users_get_response>"));
+  const std::vector<std::vector<Text>> expected = {{"a", "45"}, {"b", "0"}, {"c", "<missing>"}};
+  EXPECT_EQ(readList(doc, "@1/users/", {"nick", "seller_credit/score"}), expected);
+}
+
+TEST(XmlDocAnswers, Categories) {
+  XmlDoc doc;
+  ASSERT_TRUE(doc.load(
+      "<itemcats_get_response><item_cats list=\"true\">"
+      "<item_cat><cid>16</cid><is_parent>true</is_parent><name>\xc5\xae\xd7\xb0&amp;"
+      "\xc5\xae\xca\xbf\xbe\xab\xc6\xb7</name><parent_cid>0</parent_cid></item_cat>"
+      "<item_cat><cid>1512</cid><name>\xca\xd6\xbb\xfa &#38; more</name></item_cat>"
+      "</item_cats><last_modified>2011-01-01 00:00:00</last_modified></itemcats_get_response>"));
+  const std::vector<std::vector<Text>> expected = {
+      {"16", "\xc5\xae\xd7\xb0&\xc5\xae\xca\xbf\xbe\xab\xc6\xb7"},
+      {"1512", "\xca\xd6\xbb\xfa &#38; more"}};
+  EXPECT_EQ(readList(doc, "@1/item_cats/", {"cid", "name"}), expected);
+}
+
+}  // namespace
+}  // namespace pinlan
