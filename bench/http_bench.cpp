@@ -75,7 +75,9 @@ bool plainCurlGet(const std::string& url) {
 }
 
 bool clientGet(const std::string& url) {
-  const pinlan::HttpResult r = pinlan::HttpClient::Request({.url = url});
+  pinlan::HttpRequest request;
+  request.url = url;
+  const pinlan::HttpResult r = pinlan::HttpClient::Request(request);
   return r.succeeded && r.body.size() == pageBody().size();
 }
 

@@ -9,12 +9,14 @@
 namespace pinlan {
 
 struct HttpRequest {
-  Text url;            // http:// or https://
-  Text method;         // "", "GET" or "POST" (compared in ASCII upper case); empty = GET
-  Text proxy;          // host:port of an HTTP proxy; empty (after removing ASCII and A1A1 spaces) = direct
-  Text userName, password;
-  Text extraHeaders;   // lines each ending "\r\n", sent before the defaults
-  Text postBody;
+  // The empty initialisers let callers name only the fields they set ({.url = u}) without
+  // -Wextra's missing-initialiser warning.
+  Text url{};           // http:// or https://
+  Text method{};        // "", "GET" or "POST" (compared in ASCII upper case); empty = GET
+  Text proxy{};         // host:port of an HTTP proxy; empty (after removing ASCII and A1A1 spaces) = direct
+  Text userName{}, password{};
+  Text extraHeaders{};  // lines each ending "\r\n", sent before the defaults
+  Text postBody{};
   int timeoutSeconds = 0;          // inactivity time-out; 0 = 10 s
   bool wantRawHeaders = false;
   const std::atomic<bool>* cancel = nullptr;  // set by the caller to abandon the exchange

@@ -55,6 +55,9 @@ SearchQuery readSearchControls(Session& session) {
     bool reloadSubCategories = false;
     std::uint64_t run = 0;
   };
+  // The box lock makes emptying the sub-category box and numbering the new load one step for any
+  // older load still filling the box.
+  std::unique_lock boxLock(session.subCategoryBoxMutex);
   const Choice choice = session.state.with([&](SearchState& s) {
     Choice ch;
     if (subIndex > 0 && static_cast<std::size_t>(subIndex) <= s.subCategoryIds.size()) {
@@ -84,6 +87,7 @@ SearchQuery readSearchControls(Session& session) {
           [&session, parent, run] { session.steps.loadCategories(session, parent, run); });
     }
   }
+  boxLock.unlock();
   // A sub-category stands for a place of its own: the location filter is not read with it.
   if (!choice.subCategory) {
     const Text area = rowValue(AreaTable(), c.selection(Control::areaBox));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "api/endpoints.h"
+#include "api/item_record.h"
 #include "api/jobs.h"
 #include "api/main_controls.h"
 #include "api/text.h"
@@ -25,6 +26,10 @@ struct SearchState {
   std::vector<Text> subCategoryIds;  // [k] belongs to item k+1 of the sub-category box
   std::uint64_t searchSerial = 0;    // number of the newest search; older ones are stale
   std::uint64_t subCategoryRun = 0;  // number of the newest sub-category load
+
+  std::vector<ItemRecord> items;     // the shown page's items, in answer order
+  std::uint64_t itemsSerial = 0;     // the search the items came from
+  std::vector<Text> badges;          // credit icon addresses; [k] belongs to items[k]
 };
 
 // A value shared between threads, reachable only under its lock.
@@ -56,6 +61,10 @@ struct SearchSteps {
   std::function<void(Session&, const Bytes& answer, std::uint64_t serial)> parseItems;
   // Loads the categories under `parentCid` (0 = top level); `run` numbers sub-category loads.
   std::function<void(Session&, long parentCid, std::uint64_t run)> loadCategories;
+  // Looks up the credit of the sellers of the items parsed for search `serial`.
+  std::function<void(Session&, std::uint64_t serial)> lookupCredit;
+  // Writes and shows the result page for search `serial` from the items and badges held.
+  std::function<void(Session&, std::uint64_t serial)> buildPage;
 };
 
 // Everything a job needs: the window's controls, the addresses, the shared state, the job threads.
@@ -68,6 +77,9 @@ struct Session {
   Endpoints endpoints;
   Guarded<SearchState> state;
   SearchSteps steps;
+  // Held while the sub-category box is emptied or filled, so two overlapping loads never mix
+  // their entries in it. Only job threads take it, never the UI thread.
+  std::mutex subCategoryBoxMutex;
   Jobs jobs;  // declared last: destroyed first, so running jobs end while the rest still exists
 };
 

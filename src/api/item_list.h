@@ -1,0 +1,23 @@
+// Reading the items of a search answer.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "api/item_record.h"
+#include "api/search_state.h"
+
+namespace pinlan {
+
+// The items of one converted taobao.taobaoke.items.get answer in answer order, or nothing when
+// the answer holds no item list (empty, malformed, or an error answer of the platform). A field
+// an item lacks is empty text.
+std::optional<std::vector<ItemRecord>> readItemList(std::string_view answer);
+
+// Takes the items of search `serial`'s answer as the shown page's and starts the credit lookup
+// on a job thread; an answer without items shows "没有找到您需要的宝贝", steps the page number
+// back and gives the category list back to the user. Runs on the search's job thread, or on the
+// UI thread when a page comes back from the page store.
+void parseItemList(Session& session, const Bytes& answer, std::uint64_t serial);
+
+}  // namespace pinlan

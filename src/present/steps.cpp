@@ -1,0 +1,15 @@
+#include "present/steps.h"
+
+#include "api/categories.h"
+#include "api/item_list.h"
+#include "present/credit_badges.h"
+
+namespace pinlan {
+
+void installDefaultSteps(Session& session) {
+  session.steps.parseItems = parseItemList;
+  session.steps.loadCategories = loadCategories;
+  session.steps.lookupCredit = lookupSellerCredit;
+}
+
+}  // namespace pinlan

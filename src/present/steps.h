@@ -1,0 +1,10 @@
+// Wires the real steps of a search into a session: parse, credit lookup, page build, categories.
+#pragma once
+
+#include "api/search_state.h"
+
+namespace pinlan {
+
+void installDefaultSteps(Session& session);
+
+}  // namespace pinlan
