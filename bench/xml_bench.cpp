@@ -73,31 +73,48 @@ const std::vector<std::string>& readPaths() {
   return paths;
 }
 
-void readAll(const pinlan::XmlDoc& doc, std::vector<Row>& rows) {
-  const std::vector<std::string>& paths = readPaths();
-  int count = 0;
-  if (!doc.childCount("@1/taobaoke_items/", count)) return;
-  rows.resize(static_cast<std::size_t>(count));
-  std::size_t p = 0;
-  for (Row& row : rows) {
-    for (pinlan::Text& value : row) doc.readText(paths[p++], value);
-  }
-}
-
-// A new document and new records each time, as one search does.
+// The item list's reads as one parse makes them: seven slots, fresh for the parse and reused
+// from item to item.
 void BM_XmlDocLoadAndRead(benchmark::State& state) {
   const std::string& text = answer();
+  const std::vector<std::string>& paths = readPaths();
   for (auto _ : state) {
     pinlan::XmlDoc doc;
     const bool ok = doc.load(text);
-    std::vector<Row> rows;
-    readAll(doc, rows);
+    Row slots;
+    int count = 0;
+    doc.childCount("@1/taobaoke_items/", count);
+    std::size_t p = 0;
+    for (int n = 0; n < count; ++n) {
+      for (pinlan::Text& value : slots) doc.readText(paths[p++], value);
+      benchmark::DoNotOptimize(slots.data());
+    }
+    if (!ok || count != 40 || slots[6].empty()) state.SkipWithError("bad read");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_XmlDocLoadAndRead);
+
+// The same with a record of its own for every item: each long value is a fresh allocation.
+void BM_XmlDocLoadAndReadRecords(benchmark::State& state) {
+  const std::string& text = answer();
+  const std::vector<std::string>& paths = readPaths();
+  for (auto _ : state) {
+    pinlan::XmlDoc doc;
+    const bool ok = doc.load(text);
+    int count = 0;
+    doc.childCount("@1/taobaoke_items/", count);
+    std::vector<Row> rows(static_cast<std::size_t>(count));
+    std::size_t p = 0;
+    for (Row& row : rows) {
+      for (pinlan::Text& value : row) doc.readText(paths[p++], value);
+    }
     if (!ok || rows.size() != 40 || rows[39][6].empty()) state.SkipWithError("bad read");
     benchmark::DoNotOptimize(rows.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_XmlDocLoadAndRead);
+BENCHMARK(BM_XmlDocLoadAndReadRecords);
 
 void BM_XmlDocLoadOnly(benchmark::State& state) {
   const std::string& text = answer();

@@ -1,5 +1,7 @@
 #include "api/xml_doc.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -16,6 +18,72 @@ bool isLead(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 // Every scan below walks whole characters from a known character start, so a second byte is
 // never compared against markup. A lead byte that is the very last byte stands alone.
 std::size_t nextChar(std::string_view s, std::size_t i) { return i + charLength(s, i); }
+
+// Eight bytes at a time: true when none of them is '<' and none has its top bit set, so the
+// whole block is plain single-byte character data.
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+std::uint64_t load8(const char* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  return x;
+}
+
+bool plainBlock(std::uint64_t x) {
+  const std::uint64_t lt = x ^ (kOnes * '<');
+  return (((lt - kOnes) & ~lt) | x) & kHighBits ? false : true;
+}
+
+// End of character data starting at `i`: the next '<' that starts a character, or `n`.
+// This loop carries most of a load, hence the block test before the careful byte walk.
+std::size_t skipText(const char* p, std::size_t i, std::size_t n) {
+  for (;;) {
+    while (i + 8 <= n && plainBlock(load8(p + i))) i += 8;
+    const std::size_t stop = std::min(n, i + 8);
+    while (i < stop) {
+      const unsigned char c = static_cast<unsigned char>(p[i]);
+      if (c == '<') return i;
+      i += (c >= 0x80) ? 2 : 1;
+    }
+    if (i >= n) return n;
+  }
+}
+
+// First position in [i, end) holding a byte of 0x80 or more, or `end`.
+std::size_t firstHigh(const char* p, std::size_t i, std::size_t end) {
+  while (i + 8 <= end && (load8(p + i) & kHighBits) == 0) i += 8;
+  while (i < end && !isLead(p[i])) ++i;
+  return i;
+}
+
+// Bytes that end a name inside a tag. A two-byte character never ends one.
+constexpr std::array<bool, 256> kEndsName = [] {
+  std::array<bool, 256> table{};
+  for (const unsigned char c : {' ', '\t', '\r', '\n', '/', '>', '=', '<', '"', '\''}) {
+    table[c] = true;
+  }
+  return table;
+}();
+
+std::size_t scanName(const char* p, std::size_t i, std::size_t n) {
+  while (i < n) {
+    const unsigned char c = static_cast<unsigned char>(p[i]);
+    if (c >= 0x80) {
+      i += 2;
+    } else if (kEndsName[c]) {
+      return i;
+    } else {
+      ++i;
+    }
+  }
+  return n;
+}
+
+std::size_t skipBlanks(std::string_view s, std::size_t i) {
+  while (i < s.size() && isBlank(s[i])) ++i;
+  return i;
+}
 
 // First character start at or after `i` where `needle` (ASCII) begins, or kNpos.
 std::size_t findFrom(std::string_view s, std::size_t i, std::string_view needle) {
@@ -36,33 +104,6 @@ std::size_t findChar(std::string_view s, std::size_t i, char wanted) {
     i += isLead(c) ? 2 : 1;
   }
   return kNpos;
-}
-
-// End of character data starting at `i`: the next '<' that starts a character, or the end.
-std::size_t skipText(std::string_view s, std::size_t i) {
-  const std::size_t n = s.size();
-  const char* p = s.data();
-  while (i < n) {
-    const unsigned char c = static_cast<unsigned char>(p[i]);
-    if (c == '<') return i;
-    i += (c >= 0x80) ? 2 : 1;
-  }
-  return n;
-}
-
-// Bytes that end a name inside a tag. A two-byte character never ends one.
-bool endsName(char c) {
-  return isBlank(c) || c == '/' || c == '>' || c == '=' || c == '<' || c == '"' || c == '\'';
-}
-
-std::size_t scanName(std::string_view s, std::size_t i) {
-  while (i < s.size() && !endsName(s[i])) i = nextChar(s, i);
-  return i;
-}
-
-std::size_t skipBlanks(std::string_view s, std::size_t i) {
-  while (i < s.size() && isBlank(s[i])) ++i;
-  return i;
 }
 
 // `i` is just past "<!" of a construct that is neither a comment nor CDATA (a DOCTYPE and the
@@ -86,48 +127,54 @@ std::size_t skipDeclaration(std::string_view s, std::size_t i) {
   return kNpos;
 }
 
-// The "<?" and "<!" constructs that are passed over wherever they stand. `i` is at '<'.
-// Returns the position after the construct, kNpos when it is not one of them, or `failed`
-// set when it never ends. A CDATA section is reported through `cdataBegin`/`cdataEnd`.
+// A "<?" or "<!" construct, passed over wherever it stands. A CDATA section reports its
+// content; the others only their end.
 struct Skipped {
-  std::size_t next = kNpos;
-  bool failed = false;
+  std::size_t next = kNpos;  // position after the construct; kNpos when it never ends
   bool cdata = false;
   std::size_t cdataBegin = 0;
   std::size_t cdataEnd = 0;
 };
 
+// `i` is at '<' and s[i + 1] is '?' or '!'.
 Skipped skipConstruct(std::string_view s, std::size_t i) {
   Skipped r;
-  if (i + 1 >= s.size()) return r;
-  const char d = s[i + 1];
-  std::size_t end = kNpos;
-  if (d == '?') {
-    end = findFrom(s, i + 2, "?>");
+  if (s[i + 1] == '?') {
+    const std::size_t end = findFrom(s, i + 2, "?>");
     if (end != kNpos) r.next = end + 2;
-  } else if (d == '!') {
-    if (s.compare(i, 9, "<![CDATA[") == 0) {
-      end = findFrom(s, i + 9, "]]>");
-      if (end != kNpos) {
-        r.next = end + 3;
-        r.cdata = true;
-        r.cdataBegin = i + 9;
-        r.cdataEnd = end;
-      }
-    } else {
-      r.next = skipDeclaration(s, i + 2);
+  } else if (s.compare(i, 9, "<![CDATA[") == 0) {
+    const std::size_t end = findFrom(s, i + 9, "]]>");
+    if (end != kNpos) {
+      r.next = end + 3;
+      r.cdata = true;
+      r.cdataBegin = i + 9;
+      r.cdataEnd = end;
     }
   } else {
-    return r;
+    r.next = skipDeclaration(s, i + 2);
   }
-  r.failed = r.next == kNpos;
   return r;
+}
+
+// Could `in` hold a comment? '!' is rare in answers, so looking for it is far cheaper than
+// looking at every '<'. A false alarm only costs the careful copy.
+bool mayHoldComment(std::string_view in) {
+  const char* p = in.data();
+  const char* end = p + in.size();
+  while (const void* hit = std::memchr(p, '!', static_cast<std::size_t>(end - p))) {
+    const char* bang = static_cast<const char*>(hit);
+    if (bang > in.data() && bang[-1] == '<' && end - bang >= 3 && bang[1] == '-' &&
+        bang[2] == '-') {
+      return true;
+    }
+    p = bang + 1;
+  }
+  return false;
 }
 
 // Comments go before anything else is read, wherever they stand. False when one never ends.
 bool stripComments(std::string_view in, std::string& out) {
-  // Most answers hold no comment at all: one plain search and a copy then do.
-  if (in.find("<!--") == kNpos) {
+  if (!mayHoldComment(in)) {
     out.assign(in);
     return true;
   }
@@ -149,34 +196,27 @@ bool stripComments(std::string_view in, std::string& out) {
   return true;
 }
 
-struct Trimmed {
-  std::size_t begin;
-  std::size_t end;
-  bool hasReference;  // an '&' starts a character inside [begin, end)
-};
-
-// Bounds of `t` without leading and trailing blanks. Walks forward so that a blank that is the
-// second byte of a two-byte character is never taken for a trailing blank.
-Trimmed trimBounds(std::string_view t) {
-  std::size_t i = skipBlanks(t, 0);
-  Trimmed r{i, i, false};
-  while (i < t.size()) {
-    const char c = t[i];
-    if (isLead(c)) {
-      i = nextChar(t, i);
-      r.end = i;
-      continue;
-    }
-    ++i;
-    if (c == '&') r.hasReference = true;
-    if (!isBlank(c)) r.end = i;
+// `t` without leading and trailing blanks. `t` starts on a character. A trailing blank is the
+// second byte of a two-byte character exactly when an odd run of bytes >= 0x80 stands before
+// it: such a run starts on a character (the byte before it ends one), so its pairs line up
+// from its start.
+std::string_view trimmed(std::string_view t) {
+  std::size_t begin = 0;
+  while (begin < t.size() && isBlank(t[begin])) ++begin;
+  std::size_t end = t.size();
+  while (end > begin && isBlank(t[end - 1])) {
+    std::size_t k = end - 1;
+    while (k > begin && isLead(t[k - 1])) --k;
+    if ((end - 1 - k) % 2 == 1) break;
+    --end;
   }
-  return r;
+  return t.substr(begin, end - begin);
 }
 
 // Length of the reference that starts `rest` and its replacement, or 0 when it is not one of
 // the five decoded references. Any other run up to ';' is copied as it stands, which is why a
-// plain prefix test is enough: none of the five holds an '&' or a two-byte character.
+// plain prefix test is enough: none of the five holds an '&' or a two-byte character, so a
+// run that a second '&' or a two-byte character cuts short can never match.
 std::size_t matchReference(std::string_view rest, char& replacement) {
   struct Ref {
     std::string_view text;
@@ -193,56 +233,61 @@ std::size_t matchReference(std::string_view rest, char& replacement) {
   return 0;
 }
 
-void appendDecoded(std::string_view t, Text& out) {
-  const Trimmed b = trimBounds(t);
-  if (!b.hasReference) {
-    out.append(t.substr(b.begin, b.end - b.begin));
+// `t` (trimmed, starting on a character) with its references decoded, into `out`.
+void assignDecoded(std::string_view t, Text& out) {
+  const char* p = t.data();
+  const std::size_t n = t.size();
+  const void* firstAmp = std::memchr(p, '&', n);
+  if (firstAmp == nullptr) {
+    out.assign(t);
     return;
   }
-  std::size_t run = b.begin;
-  std::size_t i = b.begin;
-  while (i < b.end) {
-    const char c = t[i];
-    if (isLead(c)) {
-      i = nextChar(t, i);
+  out.clear();
+  out.reserve(n);
+  std::size_t amp = static_cast<std::size_t>(static_cast<const char*>(firstAmp) - p);
+  std::size_t i = 0;  // always on a character start
+  while (i < n) {
+    if (amp < i) {  // that '&' was a second byte or has been dealt with: find the next
+      const void* hit = std::memchr(p + i, '&', n - i);
+      amp = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - p) : n;
+    }
+    const std::size_t high = firstHigh(p, i, amp);
+    if (high < amp) {
+      // Two-byte characters before the '&': copy through them; the '&' may be a second byte.
+      std::size_t k = high;
+      while (k < n && isLead(p[k])) k += 2;
+      k = std::min(k, n);
+      out.append(p + i, k - i);
+      i = k;
       continue;
     }
+    out.append(p + i, amp - i);
+    i = amp;
+    if (i == n) break;
     char replacement = 0;
-    const std::size_t len = c == '&' ? matchReference(t.substr(i, b.end - i), replacement) : 0;
+    const std::size_t len = matchReference(t.substr(i), replacement);
     if (len == 0) {
+      out.push_back('&');
       ++i;
-      continue;
+    } else {
+      out.push_back(replacement);
+      i += len;
     }
-    out.append(t.substr(run, i - run));
-    out.push_back(replacement);
-    i += len;
-    run = i;
   }
-  out.append(t.substr(run, b.end - run));
 }
 
-// The value of the stretch that starts at `i` (just after a start tag), into `out`.
-void textValue(std::string_view s, std::size_t i, Text& out) {
-  std::string_view single;  // the character data, while it is one piece
-  std::string joined;       // the character data, once skipped constructs split it
-  bool split = false;
+// The value of a stretch that skipped constructs or CDATA sections interrupt. `i` is just
+// after the start tag. The load has checked every construct, so each one found here ends.
+void assignInterrupted(std::string_view s, std::size_t i, Text& out) {
+  std::string joined;
   bool hasCdata = false;
   std::string_view cdata;
   while (i < s.size()) {
-    const std::size_t end = skipText(s, i);
-    const std::string_view piece = s.substr(i, end - i);
-    if (!piece.empty()) {
-      if (!split && single.empty()) {
-        single = piece;
-      } else {
-        if (!split) joined.assign(single);
-        split = true;
-        joined.append(piece);
-      }
-    }
-    // The load has checked every construct, so each one found here ends.
+    const std::size_t end = skipText(s.data(), i, s.size());
+    joined.append(s.substr(i, end - i));
+    if (end + 1 >= s.size() || (s[end + 1] != '!' && s[end + 1] != '?')) break;  // a tag
     const Skipped skipped = skipConstruct(s, end);
-    if (skipped.next == kNpos) break;  // a start or end tag (or the end): the stretch is over
+    if (skipped.next == kNpos) break;
     if (skipped.cdata) {
       hasCdata = true;
       cdata = s.substr(skipped.cdataBegin, skipped.cdataEnd - skipped.cdataBegin);
@@ -250,11 +295,10 @@ void textValue(std::string_view s, std::size_t i, Text& out) {
     i = skipped.next;
   }
   if (hasCdata) {
-    const Trimmed b = trimBounds(cdata);
-    out.append(cdata.substr(b.begin, b.end - b.begin));
-    return;
+    out.assign(trimmed(cdata));
+  } else {
+    assignDecoded(trimmed(joined), out);
   }
-  appendDecoded(split ? std::string_view(joined) : single, out);
 }
 
 }  // namespace
@@ -278,72 +322,76 @@ bool XmlDoc::load(std::string_view gbkBytes) {
 
 bool XmlDoc::parse() {
   const std::string_view s(buffer_);
+  const char* p = s.data();
   const std::size_t n = s.size();
   std::vector<std::uint32_t> open;  // explicit stack: nesting depth never reaches the call stack
+  nodes_.reserve(n / 64 + 8);
   bool rootSeen = false;
   std::size_t i = 0;
   while (i < n) {
-    if (s[i] != '<') {
+    if (p[i] != '<') {
       if (open.empty()) {
-        if (!isBlank(s[i])) return false;  // character data outside the root
+        if (!isBlank(p[i])) return false;  // character data outside the root
         ++i;
       } else {
-        i = skipText(s, i);
+        i = skipText(p, i, n);  // text after a child element: part of no value
       }
       continue;
     }
     if (i + 1 >= n) return false;
+    const char kind = p[i + 1];
 
-    const Skipped skipped = skipConstruct(s, i);
-    if (skipped.failed) return false;
-    if (skipped.next != kNpos) {
-      i = skipped.next;
+    if (kind == '/') {
+      if (open.empty()) return false;
+      // The name must be the open element's, followed by blanks and '>'. Comparing bytes is
+      // exact: the open name ends on a character boundary, so its bytes cannot pair with the
+      // byte after them.
+      const Node& top = nodes_[open.back()];
+      std::size_t k = i + 2;
+      if (n - k < top.nameLength || std::memcmp(p + k, p + top.nameBegin, top.nameLength) != 0) {
+        return false;
+      }
+      k = skipBlanks(s, k + top.nameLength);
+      if (k >= n || p[k] != '>') return false;
+      open.pop_back();
+      i = k + 1;
       continue;
     }
 
-    if (s[i + 1] == '/') {
-      if (open.empty()) return false;
-      const std::size_t nameBegin = i + 2;
-      const std::size_t nameEnd = scanName(s, nameBegin);
-      const Node& top = nodes_[open.back()];
-      if (nameEnd - nameBegin != top.nameLength ||
-          std::memcmp(s.data() + nameBegin, s.data() + top.nameBegin, top.nameLength) != 0) {
-        return false;
-      }
-      const std::size_t close = skipBlanks(s, nameEnd);
-      if (close >= n || s[close] != '>') return false;
-      open.pop_back();
-      i = close + 1;
+    if (kind == '?' || kind == '!') {
+      const Skipped skipped = skipConstruct(s, i);
+      if (skipped.next == kNpos) return false;
+      i = skipped.next;
       continue;
     }
 
     if (open.empty() && rootSeen) return false;  // a second root
     const std::size_t nameBegin = i + 1;
-    std::size_t j = scanName(s, nameBegin);
+    std::size_t j = scanName(p, nameBegin, n);
     if (j == nameBegin) return false;
     const std::size_t nameEnd = j;
     bool selfClosing = false;
     for (;;) {
       std::size_t k = skipBlanks(s, j);
       if (k >= n) return false;
-      if (s[k] == '>') {
+      if (p[k] == '>') {
         j = k + 1;
         break;
       }
-      if (s[k] == '/') {
-        if (k + 1 >= n || s[k + 1] != '>') return false;
+      if (p[k] == '/') {
+        if (k + 1 >= n || p[k + 1] != '>') return false;
         selfClosing = true;
         j = k + 2;
         break;
       }
       if (k == j) return false;  // an attribute must be set off by a blank
-      const std::size_t attrEnd = scanName(s, k);
+      const std::size_t attrEnd = scanName(p, k, n);
       if (attrEnd == k) return false;
       k = skipBlanks(s, attrEnd);
-      if (k >= n || s[k] != '=') return false;
+      if (k >= n || p[k] != '=') return false;
       k = skipBlanks(s, k + 1);
-      if (k >= n || (s[k] != '"' && s[k] != '\'')) return false;
-      const std::size_t close = findChar(s, k + 1, s[k]);
+      if (k >= n || (p[k] != '"' && p[k] != '\'')) return false;
+      const std::size_t close = findChar(s, k + 1, p[k]);
       if (close == kNpos) return false;
       j = close + 1;
     }
@@ -351,12 +399,18 @@ bool XmlDoc::parse() {
     const auto index = static_cast<std::uint32_t>(nodes_.size());
     const std::uint32_t parent = open.empty() ? kNone : open.back();
     if (parent != kNone) ++nodes_[parent].childCount;
-    nodes_.push_back(Node{static_cast<std::uint32_t>(nameBegin),
-                          static_cast<std::uint32_t>(nameEnd - nameBegin),
-                          selfClosing ? kNone : static_cast<std::uint32_t>(j), parent, 0, 0});
+    Node node{static_cast<std::uint32_t>(nameBegin), static_cast<std::uint32_t>(nameEnd - nameBegin),
+              kNone, kNone, parent, 0, 0};
     rootSeen = true;
-    if (!selfClosing) open.push_back(index);
     i = j;
+    if (!selfClosing) {
+      // The value's character data is scanned here once; a read then only copies it.
+      i = skipText(p, j, n);
+      node.textBegin = static_cast<std::uint32_t>(j);
+      node.textEnd = static_cast<std::uint32_t>(i);
+      open.push_back(index);
+    }
+    nodes_.push_back(node);
   }
   if (!open.empty() || !rootSeen) return false;
 
@@ -378,9 +432,11 @@ bool XmlDoc::parse() {
 
 std::uint32_t XmlDoc::select(std::string_view path) const {
   if (nodes_.empty() || path.empty()) return kNone;
+  const char* p = path.data();
+  const std::size_t n = path.size();
   const auto segmentEnd = [&](std::size_t from) {
-    while (from < path.size() && path[from] != '/') from = nextChar(path, from);
-    return from;
+    while (from < n && p[from] != '/') from += isLead(p[from]) ? 2 : 1;
+    return std::min(from, n);
   };
 
   std::size_t end = segmentEnd(0);
@@ -389,9 +445,9 @@ std::uint32_t XmlDoc::select(std::string_view path) const {
   std::uint32_t current = 0;
 
   std::size_t i = end;
-  while (i < path.size()) {  // path[i] is a separator
+  while (i < n) {  // p[i] is a separator
     ++i;
-    if (i == path.size()) break;  // a trailing "/" keeps the element reached
+    if (i == n) break;  // a trailing "/" keeps the element reached
     end = segmentEnd(i);
     segment = path.substr(i, end - i);
     i = end;
@@ -433,9 +489,20 @@ bool XmlDoc::childCount(std::string_view path, int& count) const {
 bool XmlDoc::readText(std::string_view path, Text& value) const {
   const std::uint32_t index = select(path);
   if (index == kNone) return false;
-  value.clear();
   const Node& node = nodes_[index];
-  if (node.textBegin != kNone) textValue(buffer_, node.textBegin, value);
+  if (node.textBegin == kNone) {
+    value.clear();
+    return true;
+  }
+  const std::string_view s(buffer_);
+  // In a loaded document textEnd is the '<' of the markup that ends the first run of
+  // character data. Only a "<?" or "<!" construct there lets the stretch go on.
+  const std::size_t end = node.textEnd;
+  if (end + 1 < s.size() && (s[end + 1] == '!' || s[end + 1] == '?')) {
+    assignInterrupted(s, node.textBegin, value);
+  } else {
+    assignDecoded(trimmed(s.substr(node.textBegin, end - node.textBegin)), value);
+  }
   return true;
 }
 

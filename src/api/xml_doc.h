@@ -68,6 +68,7 @@ class XmlDoc {
     std::uint32_t nameBegin;   // offset of the name in buffer_
     std::uint32_t nameLength;
     std::uint32_t textBegin;   // offset just after the start tag's '>', kNone if self-closing
+    std::uint32_t textEnd;     // the first markup after textBegin (character data ends there)
     std::uint32_t parent;      // kNone for the root
     std::uint32_t childBegin;  // first entry of this element's children in children_
     std::uint32_t childCount;
@@ -77,7 +78,7 @@ class XmlDoc {
   bool parse();
   std::uint32_t select(std::string_view path) const;
   std::string_view nameOf(const Node& node) const {
-    return std::string_view(buffer_).substr(node.nameBegin, node.nameLength);
+    return std::string_view(buffer_.data() + node.nameBegin, node.nameLength);
   }
 
   std::string buffer_;                   // the answer with comments removed

@@ -3,6 +3,7 @@
 #include "api/categories.h"
 #include "api/item_list.h"
 #include "present/credit_badges.h"
+#include "present/result_page.h"
 
 namespace pinlan {
 
@@ -10,6 +11,7 @@ void installDefaultSteps(Session& session) {
   session.steps.parseItems = parseItemList;
   session.steps.loadCategories = loadCategories;
   session.steps.lookupCredit = lookupSellerCredit;
+  session.steps.buildPage = buildResultPage;
 }
 
 }  // namespace pinlan

@@ -42,12 +42,12 @@ std::string escaped(std::string_view value) {
 
 std::string describeExit(int status) {
   if (WIFEXITED(status)) return "exited with status " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+  if (WIFSIGNALED(status)) return "was killed by signal " + std::to_string(WTERMSIG(status));
   return "ended";
 }
 
 // The child's first line, or an explanation of why it did not come within the deadline.
-bool readReadyLine(int fd, pid_t pid, std::string& line, std::string& problem) {
+bool readReadyLine(int fd, std::string& line, std::string& problem) {
   const auto deadline = Clock::now() + std::chrono::seconds(10);
   std::string received;
   while (received.find('\n') == std::string::npos) {
@@ -64,15 +64,29 @@ bool readReadyLine(int fd, pid_t pid, std::string& line, std::string& problem) {
     const ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      int status = 0;
       problem = "the stand-in closed its output before it was ready";
-      if (waitpid(pid, &status, 0) == pid) problem += " and " + describeExit(status);
       return false;
     }
     received.append(buffer, static_cast<size_t>(n));
   }
   line = received.substr(0, received.find('\n'));
   return true;
+}
+
+// Asks the child to stop, insists after `grace`, reaps it and tells how it ended.
+std::string stopChild(pid_t pid, std::chrono::milliseconds grace) {
+  kill(pid, SIGTERM);
+  const auto deadline = Clock::now() + grace;
+  int status = 0;
+  pid_t done = 0;
+  while ((done = waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    done = waitpid(pid, &status, 0);
+  }
+  return done == pid ? describeExit(status) : "vanished";
 }
 
 }  // namespace
@@ -111,12 +125,14 @@ StandinProcess::StandinProcess() {
 
   std::string line;
   std::string problem;
-  if (!readReadyLine(outFd_, pid_, line, problem)) {
-    ADD_FAILURE() << "stand-in (" << interpreter << " " << script << "): " << problem;
-    return;
+  if (readReadyLine(outFd_, line, problem) &&
+      (line.compare(0, kReady.size(), kReady) != 0 || std::atoi(line.c_str() + kReady.size()) <= 0)) {
+    problem = "unexpected first line \"" + line + "\"";
   }
-  if (line.compare(0, kReady.size(), kReady) != 0 || std::atoi(line.c_str() + kReady.size()) <= 0) {
-    ADD_FAILURE() << "stand-in: unexpected first line \"" << line << "\"";
+  if (!problem.empty()) {
+    const std::string ending = stopChild(pid_, std::chrono::milliseconds(0));
+    pid_ = -1;
+    ADD_FAILURE() << "stand-in (" << interpreter << " " << script << "): " << problem << "; it " << ending;
     return;
   }
   port_ = std::atoi(line.c_str() + kReady.size());
@@ -124,19 +140,7 @@ StandinProcess::StandinProcess() {
 }
 
 StandinProcess::~StandinProcess() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    const auto deadline = Clock::now() + std::chrono::seconds(3);
-    int status = 0;
-    pid_t done = 0;
-    while ((done = waitpid(pid_, &status, WNOHANG)) == 0 && Clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (done == 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
-    }
-  }
+  if (pid_ > 0) stopChild(pid_, std::chrono::seconds(3));
   // Kept open until now: the child must never meet a closed stdout.
   if (outFd_ >= 0) close(outFd_);
 }

@@ -1,0 +1,13 @@
+// Where the program keeps its two settings files: next to its own executable.
+#pragma once
+
+#include <filesystem>
+
+namespace pinlan {
+
+// The directory of the running executable, without a trailing separator. Empty when the
+// executable's path cannot be read; the settings files are then looked for in the working
+// directory.
+std::filesystem::path programDirectory();
+
+}  // namespace pinlan
