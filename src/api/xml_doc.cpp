@@ -57,6 +57,27 @@ std::size_t firstHigh(const char* p, std::size_t i, std::size_t end) {
   return i;
 }
 
+// Equality of two short byte runs; names are a handful of bytes, where a library call costs
+// more than the comparison.
+bool sameBytes(const char* a, const char* b, std::size_t n) {
+  for (; n >= 8; n -= 8, a += 8, b += 8) {
+    if (load8(a) != load8(b)) return false;
+  }
+  for (; n > 0; --n, ++a, ++b) {
+    if (*a != *b) return false;
+  }
+  return true;
+}
+
+// The first four bytes of a name, zero-padded, as one number.
+std::uint32_t prefixOf(const char* p, std::size_t n) {
+  unsigned char bytes[4] = {0, 0, 0, 0};
+  std::memcpy(bytes, p, std::min<std::size_t>(n, 4));
+  std::uint32_t value;
+  std::memcpy(&value, bytes, 4);
+  return value;
+}
+
 // Bytes that end a name inside a tag. A two-byte character never ends one.
 constexpr std::array<bool, 256> kEndsName = [] {
   std::array<bool, 256> table{};
@@ -325,7 +346,7 @@ bool XmlDoc::parse() {
   const char* p = s.data();
   const std::size_t n = s.size();
   std::vector<std::uint32_t> open;  // explicit stack: nesting depth never reaches the call stack
-  nodes_.reserve(n / 64 + 8);
+  nodes_.reserve(n / 32 + 8);  // answers run to about 60 bytes per element
   bool rootSeen = false;
   std::size_t i = 0;
   while (i < n) {
@@ -348,7 +369,7 @@ bool XmlDoc::parse() {
       // byte after them.
       const Node& top = nodes_[open.back()];
       std::size_t k = i + 2;
-      if (n - k < top.nameLength || std::memcmp(p + k, p + top.nameBegin, top.nameLength) != 0) {
+      if (n - k < top.nameLength || !sameBytes(p + k, p + top.nameBegin, top.nameLength)) {
         return false;
       }
       k = skipBlanks(s, k + top.nameLength);
@@ -400,7 +421,7 @@ bool XmlDoc::parse() {
     const std::uint32_t parent = open.empty() ? kNone : open.back();
     if (parent != kNone) ++nodes_[parent].childCount;
     Node node{static_cast<std::uint32_t>(nameBegin), static_cast<std::uint32_t>(nameEnd - nameBegin),
-              kNone, kNone, parent, 0, 0};
+              prefixOf(p + nameBegin, nameEnd - nameBegin), kNone, kNone, parent, 0, 0};
     rootSeen = true;
     i = j;
     if (!selfClosing) {
@@ -439,9 +460,20 @@ std::uint32_t XmlDoc::select(std::string_view path) const {
     return std::min(from, n);
   };
 
+  const char* names = buffer_.data();
+  const auto isNamed = [&](const Node& node, std::string_view segment, std::uint32_t prefix) {
+    return node.nameLength == segment.size() && node.namePrefix == prefix &&
+           (segment.size() <= 4 ||
+            sameBytes(names + node.nameBegin + 4, segment.data() + 4, segment.size() - 4));
+  };
+
   std::size_t end = segmentEnd(0);
   std::string_view segment = path.substr(0, end);
-  if (segment != "@1" && (segment.starts_with('@') || segment != nameOf(nodes_[0]))) return kNone;
+  if (segment != "@1" &&
+      (segment.starts_with('@') ||
+       !isNamed(nodes_[0], segment, prefixOf(segment.data(), segment.size())))) {
+    return kNone;
+  }
   std::uint32_t current = 0;
 
   std::size_t i = end;
@@ -468,8 +500,9 @@ std::uint32_t XmlDoc::select(std::string_view path) const {
       current = first[position - 1];
       continue;
     }
+    const std::uint32_t prefix = prefixOf(segment.data(), segment.size());
     const std::uint32_t* found = first;
-    while (found != last && nameOf(nodes_[*found]) != segment) ++found;
+    while (found != last && !isNamed(nodes_[*found], segment, prefix)) ++found;
     if (found == last) return kNone;
     current = *found;
   }

@@ -67,6 +67,7 @@ class XmlDoc {
   struct Node {
     std::uint32_t nameBegin;   // offset of the name in buffer_
     std::uint32_t nameLength;
+    std::uint32_t namePrefix;  // the name's first four bytes, zero-padded: most lookups stop here
     std::uint32_t textBegin;   // offset just after the start tag's '>', kNone if self-closing
     std::uint32_t textEnd;     // the first markup after textBegin (character data ends there)
     std::uint32_t parent;      // kNone for the root
@@ -77,9 +78,6 @@ class XmlDoc {
   void clear();
   bool parse();
   std::uint32_t select(std::string_view path) const;
-  std::string_view nameOf(const Node& node) const {
-    return std::string_view(buffer_.data() + node.nameBegin, node.nameLength);
-  }
 
   std::string buffer_;                   // the answer with comments removed
   std::vector<Node> nodes_;              // document order; nodes_[0] is the root

@@ -83,7 +83,8 @@ TEST(ResultPage, HeadsAndTailHaveTheirLengths) {
   for (const char* slot : {"click_url", "picture URL", "title", "chat links", "nick", "badge URL",
                            "item_location", "price", "rebate"})
     empty[slot] = "";
-  EXPECT_EQ(fixture("cell_opening", {{"table height", ""}}).size() + fixture("item_block", empty).size(), 668u);
+  // With its table height, the opening and the item block's fixed text come to 668 bytes.
+  EXPECT_EQ(fixture("cell_opening", {{"table height", "220px"}}).size() + fixture("item_block", empty).size(), 668u);
 }
 
 TEST(ResultPage, EmptyListIsHeadPlusTail) {

@@ -1,0 +1,46 @@
+// The two settings files next to the executable: "configtao.ini" holds the user's affiliate nick
+// (scrambled), "config.ini" names an old executable that an update replaced.
+#pragma once
+
+#include <filesystem>
+
+#include "api/search_state.h"
+#include "api/text.h"
+
+namespace pinlan {
+
+inline constexpr std::string_view kBuiltInNick = "hollowfern";
+
+std::filesystem::path nickFilePath(const std::filesystem::path& programDir);    // configtao.ini
+std::filesystem::path configFilePath(const std::filesystem::path& programDir);  // config.ini
+
+// "config.ini" section and key holding the old executable's file name.
+inline constexpr std::string_view kConfigSection = "Lumora";
+inline constexpr std::string_view kOldExecutableKey = "gxq";
+
+// The nick stored in "configtao.ini"; empty when the file is missing or decodes to nothing.
+Text readStoredNick(const std::filesystem::path& programDir);
+
+// Stores `nick` scrambled as the whole of "configtao.ini". False when it could not be written;
+// the old file is then unchanged.
+bool storeNick(const std::filesystem::path& programDir, std::string_view nick);
+
+// The caption of the status label for a personal nick.
+Text statusLabelText(std::string_view nick);
+
+// Start-up: the stored nick, when there is one, becomes the session's affiliate nick and is shown
+// on the status label; otherwise the built-in nick is used.
+void loadAffiliateNick(Session& session, const std::filesystem::path& programDir);
+
+// The account dialog's "更改": a non-empty `nick` becomes the affiliate nick, is stored and shown;
+// an empty one brings back the built-in nick for this run and leaves the file alone. A failed
+// write is said in a message box (the nick still holds for this run). False when it failed.
+bool saveAffiliateNick(Session& session, const std::filesystem::path& programDir,
+                       std::string_view nick);
+
+// Deletes the executable that "config.ini" names, when that is a plain file name of a regular
+// file in the program directory. A name with a directory part ("/", "\" or "..") deletes nothing:
+// the key must never reach outside the program directory. "config.ini" stays as it is.
+void removeOldExecutable(const std::filesystem::path& programDir);
+
+}  // namespace pinlan

@@ -1,0 +1,63 @@
+// The main window's controls as the logic sees them, on the real widgets.
+//
+// Every operation runs on the UI thread through the bridge; from a job thread, reads and the
+// message box wait for their answer, changes are handed over and not waited for (they still run
+// in the order they were made, before any later read). Text crosses here: GBK inside the
+// program, UTF-8 in the toolkit. A control whose widget is gone reads as empty and ignores
+// changes.
+#pragma once
+
+#include <map>
+
+#include <wx/weakref.h>
+#include <wx/window.h>
+
+#include "api/main_controls.h"
+#include "app/ui_bridge.h"
+
+class wxWebView;
+
+namespace pinlan {
+
+wxString toWx(const Text& gbk);
+Text fromWx(const wxString& s);
+
+class WidgetControls : public MainControls {
+ public:
+  explicit WidgetControls(UiBridge& bridge) : bridge_(bridge) {}
+
+  // Makes `window` the widget of `c`. UI thread only, before any job starts.
+  void attach(Control c, wxWindow* window);
+  // The browser view's widget, which `navigate` drives.
+  void attachBrowser(wxWebView* view);
+  // The widget of `c`, or null. UI thread only.
+  wxWindow* widget(Control c) const;
+
+  int selection(Control box) override;
+  void select(Control box, int index) override;
+  int itemCount(Control box) override;
+  Text itemText(Control box, int index) override;
+  void clearItems(Control box) override;
+  void addItem(Control box, const Text& label) override;
+  Text text(Control c) override;
+  void setText(Control c, const Text& value) override;
+  void enable(Control c, bool enabled) override;
+  bool isEnabled(Control c) override;
+  void show(Control c, bool shown) override;
+  bool isChecked(Control radio) override;
+  void check(Control radio) override;
+  void messageBox(const Text& message, const Text& title) override;
+  void navigate(const Text& target) override;
+
+ private:
+  UiBridge& bridge_;
+  // Written only before the first job starts, read on the UI thread.
+  std::map<Control, wxWeakRef<wxWindow>> widgets_;
+  wxWeakRef<wxWindow> browser_;
+};
+
+// "file://" URL for a local path, the target unchanged when it already is an address
+// ("about:blank", "http://...").
+wxString browserUrlFor(const wxString& target);
+
+}  // namespace pinlan
