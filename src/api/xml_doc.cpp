@@ -71,10 +71,10 @@ bool sameBytes(const char* a, const char* b, std::size_t n) {
 
 // The first four bytes of a name, zero-padded, as one number.
 std::uint32_t prefixOf(const char* p, std::size_t n) {
-  unsigned char bytes[4] = {0, 0, 0, 0};
-  std::memcpy(bytes, p, std::min<std::size_t>(n, 4));
-  std::uint32_t value;
-  std::memcpy(&value, bytes, 4);
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < n && i < 4; ++i) {
+    value |= static_cast<std::uint32_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+  }
   return value;
 }
 
@@ -420,8 +420,17 @@ bool XmlDoc::parse() {
     const auto index = static_cast<std::uint32_t>(nodes_.size());
     const std::uint32_t parent = open.empty() ? kNone : open.back();
     if (parent != kNone) ++nodes_[parent].childCount;
-    Node node{static_cast<std::uint32_t>(nameBegin), static_cast<std::uint32_t>(nameEnd - nameBegin),
-              prefixOf(p + nameBegin, nameEnd - nameBegin), kNone, kNone, parent, 0, 0};
+    // Filled field by field in place: a record assembled aside and copied in costs a
+    // store-forwarding stall per element on this hot path.
+    Node& node = nodes_.emplace_back();
+    node.nameBegin = static_cast<std::uint32_t>(nameBegin);
+    node.nameLength = static_cast<std::uint32_t>(nameEnd - nameBegin);
+    node.namePrefix = prefixOf(p + nameBegin, nameEnd - nameBegin);
+    node.textBegin = kNone;
+    node.textEnd = kNone;
+    node.parent = parent;
+    node.childBegin = 0;
+    node.childCount = 0;
     rootSeen = true;
     i = j;
     if (!selfClosing) {
@@ -431,7 +440,6 @@ bool XmlDoc::parse() {
       node.textEnd = static_cast<std::uint32_t>(i);
       open.push_back(index);
     }
-    nodes_.push_back(node);
   }
   if (!open.empty() || !rootSeen) return false;
 

@@ -54,13 +54,13 @@ def level_range(name, parameter):
     return LEVEL_STARTS[index], upper
 
 
+_ASCII_LOWER = {c: c + 32 for c in range(ord("A"), ord("Z") + 1)}
+
+
 def _fold(text):
     # ASCII-only case folding keeps every character at its place, so positions found in the
     # folded title are positions in the real one.
     return text.translate(_ASCII_LOWER)
-
-
-_ASCII_LOWER = {c: c + 32 for c in range(ord("A"), ord("Z") + 1)}
 
 
 def highlight(title, keyword):

@@ -52,10 +52,13 @@ def invalid(name):
                         "Invalid argument: " + name)
 
 
-SIGNATURE_ERROR = GatewayError(25, "Invalid signature", "isv.invalid-signature",
-                               "The sign does not match the parameters")
-TIMESTAMP_ERROR = GatewayError(31, "Invalid timestamp", "isv.invalid-timestamp",
-                               "Timestamp must be Beijing time within 10 minutes of the server's")
+def signature_error():
+    return GatewayError(25, "Invalid signature", "isv.invalid-signature", "The sign does not match the parameters")
+
+
+def timestamp_error():
+    return GatewayError(31, "Invalid timestamp", "isv.invalid-timestamp",
+                        "Timestamp must be Beijing time within 10 minutes of the server's")
 
 
 def parse_params(query):
@@ -122,9 +125,9 @@ def check(params, now=None):
     if params["sign_method"] != "md5":
         raise invalid("sign_method")
     if not signature_ok(params):
-        raise SIGNATURE_ERROR
+        raise signature_error()
     if not timestamp_ok(params, now):
-        raise TIMESTAMP_ERROR
+        raise timestamp_error()
 
 
 def escape(text):

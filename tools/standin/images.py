@@ -1,5 +1,6 @@
 """Small pictures drawn on the fly: item photos (PNG), credit badges and the chat status (GIF)."""
 
+import functools
 import hashlib
 import struct
 import zlib
@@ -103,6 +104,7 @@ def gif(width, height, palette, indexes):
     return bytes(out)
 
 
+@functools.lru_cache(maxsize=1024)  # a result page asks for 40 at once, again on every redraw
 def item_picture(key, size):
     """A square picture whose colours come from key, so each item keeps its own look."""
     digest = hashlib.md5(key.encode("utf-8")).digest()
@@ -117,6 +119,7 @@ def item_picture(key, size):
     return png(size, size, pixel)
 
 
+@functools.lru_cache(maxsize=None)
 def badge(name):
     """The credit icon called name (one of BADGE_NAMES): n shapes side by side."""
     kind, count = name[2:-4].rsplit("_", 1)
@@ -132,6 +135,7 @@ def badge(name):
     return gif(width, height, [(255, 255, 255), _BADGE_COLOURS[kind]], pixels)
 
 
+@functools.lru_cache(maxsize=None)
 def status_picture():
     """The chat-status picture: a green dot meaning 'online'."""
     size = 16

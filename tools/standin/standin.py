@@ -18,6 +18,12 @@ stays quiet until SIGTERM or SIGINT. Routes:
   /_standin/log                 JSON: gateway requests, other requests, counts per route, faults
   /_standin/reset               empties the log and clears every fault
   /_standin/fault?name=N[&value=V][&method=M]   sets fault N ("none" clears all)
+
+Faults of gateway answers (method=M limits one to that method): refuse, stall, delay (value =
+seconds), error_signature, error_timestamp, malformed, truncate_body, gbk_lacking, http500,
+empty, huge. Of the notice page: notice_version (value = the version announced, default 1.6),
+notice_missing_markers. Of the download: download_404, download_cut, marker (value = absolute
+path the downloaded script writes when run).
 """
 
 import argparse
@@ -101,6 +107,8 @@ class StandinServer(ThreadingHTTPServer):
     daemon_threads = True
     # A stalled answer keeps its thread until the client goes away; shutdown must not wait for it.
     block_on_close = False
+    # The program opens several connections at once (search, badges, categories, pictures).
+    request_queue_size = 64
 
     def __init__(self, address, catalogue, verbose):
         super().__init__(address, Handler)
@@ -109,6 +117,12 @@ class StandinServer(ThreadingHTTPServer):
         self.state = State()
         self.stopping = threading.Event()
         self.base_url = "http://127.0.0.1:%d" % self.server_address[1]
+
+    def handle_error(self, request, client_address):
+        # Clients that hang up early (time-out tests, the refuse fault) are routine, not errors.
+        if isinstance(sys.exc_info()[1], ConnectionError) and not self.verbose:
+            return
+        super().handle_error(request, client_address)
 
 
 def download_body(marker):
@@ -276,9 +290,9 @@ class Handler(BaseHTTPRequestHandler):
 
         try:
             if fault("error_signature") is not None:
-                raise gateway.SIGNATURE_ERROR
+                raise gateway.signature_error()
             if fault("error_timestamp") is not None:
-                raise gateway.TIMESTAMP_ERROR
+                raise gateway.timestamp_error()
             gateway.check(params)
             if fault("huge") is not None:
                 text = gateway.huge_answer(method, server.catalogue, server.base_url, HUGE_SIZE)

@@ -104,7 +104,7 @@ class SignatureAndChecks(unittest.TestCase):
             gateway.check(signed(method="taobao.users.get", nicks="d", fields="x", timestamp=stamp), NOW)
 
     def test_error_answer_form(self):
-        text = gateway.error_answer(gateway.SIGNATURE_ERROR)
+        text = gateway.error_answer(gateway.signature_error())
         self.assertTrue(text.startswith('<?xml version="1.0" encoding="utf-8" ?><error_response><code>25</code>'
                                         '<msg>Invalid signature</msg><sub_code>isv.invalid-signature</sub_code>'))
         self.assertTrue(text.endswith("</error_response><!--top-standin-->"))

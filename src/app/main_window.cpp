@@ -1,0 +1,245 @@
+#include "app/main_window.h"
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/listbox.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+#include <wx/xrc/xmlres.h>
+
+#include "api/categories.h"
+#include "api/encoding.h"
+#include "api/option_tables.h"
+#include "api/search.h"
+#include "app/browser_view.h"
+#include "app/link_label.h"
+#include "app/settings_files.h"
+#include "app/update_check.h"
+#include "present/handlers.h"
+#include "present/result_page.h"
+
+#include "../../resources/icon100.xpm"
+
+namespace pinlan {
+
+namespace {
+
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+constexpr const char* kForumTooltip = "进入Lumora论坛";
+
+wxWindow* child(wxWindow* window, Control c) { return window->FindWindow(static_cast<int>(c)); }
+
+void fillBox(MainControls& controls, Control box, const std::vector<Text>& labels) {
+  controls.clearItems(box);
+  for (const Text& label : labels) controls.addItem(box, label);
+  controls.select(box, 0);
+}
+
+std::vector<Text> labelsOf(const std::vector<OptionRow>& rows) {
+  std::vector<Text> labels;
+  for (const OptionRow& row : rows) labels.push_back(row.label);
+  return labels;
+}
+
+// The key codes the keyword handler knows, from the toolkit's; any other key is 0, so that no
+// toolkit code can pass for Enter or F12.
+int virtualKeyOf(const wxKeyEvent& e) {
+  switch (e.GetKeyCode()) {
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+      return kKeyEnter;
+    case WXK_F12:
+      return kKeyF12;
+    default:
+      return 0;
+  }
+}
+
+void applyLayout(Shell& shell, wxWindow* window) {
+  wxWindow* list = shell.controls.widget(Control::categoryList);
+  wxWindow* edge = shell.controls.widget(Control::edgeButton);
+  wxWindow* forum = shell.controls.widget(Control::forumLink);
+  wxWindow* browser = child(window, Control::browserView);
+  if (!list || !edge || !forum || !browser) return;
+  auto rectOf = [](wxWindow* w) {
+    const wxRect r = w->GetRect();
+    return Rect{r.x, r.y, r.width, r.height};
+  };
+  const wxSize client = window->GetClientSize();
+  const WindowLayout next = layoutFor(
+      client.x, client.y,
+      WindowLayout{rectOf(list), rectOf(edge), rectOf(forum), rectOf(browser)});
+  auto place = [](wxWindow* w, const Rect& r) { w->SetSize(r.x, r.y, r.width, r.height); };
+  place(list, next.categoryList);
+  place(edge, next.edgeButton);
+  place(forum, next.forumLink);
+  place(browser, next.browserView);
+}
+
+FontSpec forumFont() {
+  FontSpec font;
+  font.faceName = gbkFromUtf8("宋体");
+  font.size = 11;
+  font.underline = true;
+  return font;
+}
+
+}  // namespace
+
+wxIcon programIcon() { return wxIcon(icon100_xpm); }
+
+void bindControls(Shell& shell, wxDialog* window) {
+  constexpr Control order[] = {
+      Control::areaBox,          Control::sortBox,           Control::maxPriceBox,
+      Control::minPriceBox,      Control::minCreditBox,      Control::maxCreditBox,
+      Control::categoryList,     Control::searchButton,      Control::nextPageButton,
+      Control::prevPageButton,   Control::keywordBox,        Control::largePictureRadio,
+      Control::smallPictureRadio, Control::subCategoryBox,   Control::edgeButton,
+      Control::forumLink,        Control::StatusLabel};
+  for (const Control c : order) shell.controls.attach(c, child(window, c));
+  shell.controls.check(Control::largePictureRadio);
+}
+
+void wireEvents(Shell& shell, wxDialog* window) {
+  Session& session = shell.session;
+  WidgetControls& controls = shell.controls;
+
+  // The search must read the selection the click makes. The toolkit moves the selection after
+  // this handler has passed the press on, so the search starts once that has happened. A press
+  // on the entry already chosen searches again, as the user asked.
+  controls.widget(Control::categoryList)->Bind(wxEVT_LEFT_DOWN, [&session](wxMouseEvent& e) {
+    e.Skip();
+    wxTheApp->CallAfter([&session] { onCategorySelected(session); });
+  });
+  controls.widget(Control::searchButton)->Bind(wxEVT_BUTTON, [&session](wxCommandEvent&) {
+    startSearch(session);
+  });
+  controls.widget(Control::keywordBox)->Bind(wxEVT_KEY_DOWN, [&shell](wxKeyEvent& e) {
+    if (!onKeywordKey(shell.session, virtualKeyOf(e), [&shell] { openAccountDialog(shell); }))
+      e.Skip();
+  });
+  const auto onOption = [&session](OptionBox box) {
+    return [&session, box](wxCommandEvent&) { onOptionChanged(session, box); };
+  };
+  for (const Control c : {Control::areaBox, Control::sortBox})
+    controls.widget(c)->Bind(wxEVT_CHOICE, onOption(OptionBox::areaOrSort));
+  for (const Control c : {Control::minPriceBox, Control::maxPriceBox})
+    controls.widget(c)->Bind(wxEVT_CHOICE, onOption(OptionBox::price));
+  for (const Control c : {Control::minCreditBox, Control::maxCreditBox})
+    controls.widget(c)->Bind(wxEVT_CHOICE, onOption(OptionBox::credit));
+  controls.widget(Control::subCategoryBox)->Bind(wxEVT_CHOICE, [&session](wxCommandEvent&) {
+    onSubCategoryChanged(session);
+  });
+  controls.widget(Control::prevPageButton)->Bind(wxEVT_BUTTON, [&session](wxCommandEvent&) {
+    onPrevPage(session);
+  });
+  controls.widget(Control::nextPageButton)->Bind(wxEVT_BUTTON, [&session](wxCommandEvent&) {
+    onNextPage(session);
+  });
+  for (const Control c : {Control::largePictureRadio, Control::smallPictureRadio})
+    controls.widget(c)->Bind(wxEVT_RADIOBUTTON, [&session](wxCommandEvent&) {
+      onDisplayModeChanged(session);
+    });
+  controls.widget(Control::edgeButton)->Bind(wxEVT_BUTTON, [&shell](wxCommandEvent&) {
+    openAccountDialog(shell);
+  });
+  window->Bind(wxEVT_SIZE, [&shell, window](wxSizeEvent& e) {
+    applyLayout(shell, window);
+    e.Skip();
+  });
+}
+
+void buildMainWindow(Shell& shell, wxDialog* window) {
+  Session& session = shell.session;
+  MainControls& controls = shell.controls;
+
+  // The process keeps to the first processor from the start of main(), before the toolkit starts
+  // threads of its own; nothing is left to do here for it.
+  window->SetBackgroundColour(colourFromBgr(kWhite));
+  window->SetIcon(programIcon());
+
+  if (wxWindow* host = child(window, Control::browserView))
+    shell.controls.attachBrowser(createBrowserView(host));
+
+  shell.mainWindow = window;
+  bindControls(shell, window);
+  wireEvents(shell, window);
+
+  removeOldExecutable(shell.programDir);
+
+  for (const Control c : {Control::largePictureRadio, Control::smallPictureRadio,
+                          Control::StatusLabel})
+    if (wxWindow* w = shell.controls.widget(c)) w->SetBackgroundColour(colourFromBgr(kWhite));
+  controls.check(Control::largePictureRadio);
+
+  session.jobs.start([&session] { loadCategories(session, 0, 0); });
+
+  fillBox(controls, Control::areaBox, labelsOf(AreaTable()));
+  fillBox(controls, Control::sortBox, labelsOf(SortTable()));
+  fillBox(controls, Control::minCreditBox, labelsOf(CreditTable()));
+  fillBox(controls, Control::maxCreditBox, labelsOf(CreditTable()));
+  fillBox(controls, Control::minPriceBox, MinPriceList());
+  fillBox(controls, Control::maxPriceBox, MaxPriceList());
+
+  session.state.with([](SearchState& s) { s.affiliateNick = Text(kBuiltInNick); });
+  loadAffiliateNick(session, shell.programDir);
+
+  if (wxWindow* keyword = shell.controls.widget(Control::keywordBox)) keyword->SetFocus();
+
+  wxWindow* forum = shell.controls.widget(Control::forumLink);
+  makeLinkLabel(forum, session.endpoints.forumUrl, forumFont(), 0x808080, 0x000000);
+  AttachToolTip(forum, gbkFromUtf8(kForumTooltip), false, {}, false);
+
+  std::error_code error;
+  const std::filesystem::path page = resultPagePath();
+  if (!std::filesystem::exists(page, error)) {
+    controls.setText(Control::keywordBox, gbkFromUtf8("话费充值"));
+    startSearch(session);
+  } else {
+    controls.navigate(gbkFromUtf8(page.string()));
+    startUpdateCheck(session);
+  }
+
+  window->Bind(wxEVT_CLOSE_WINDOW, [&shell, window](wxCloseEvent&) {
+    // From here on no job reaches the widgets, and a job waiting on the UI thread goes on at
+    // once, so the jobs can be waited for once the window is gone.
+    shell.bridge.close();
+    window->Destroy();
+  });
+}
+
+void openAccountDialog(Shell& shell) {
+  wxDialog* owner = shell.mainWindow.get();
+  if (!owner) return;
+  auto* dialog = new wxDialog;
+  if (!wxXmlResource::Get()->LoadDialog(dialog, owner, "1100")) {
+    delete dialog;
+    return;
+  }
+  dialog->SetBackgroundColour(colourFromBgr(kWhite));
+  dialog->SetIcon(programIcon());
+
+  auto* change = dynamic_cast<wxButton*>(dialog->FindWindow(1101));
+  wxWindow* forum = dialog->FindWindow(1102);
+  auto* nickBox = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(1103));
+  if (!change || !forum || !nickBox) {
+    dialog->Destroy();
+    return;
+  }
+
+  FontSpec font;
+  font.faceName = gbkFromUtf8("宋体");
+  font.size = 9;
+  makeLinkLabel(forum, shell.session.endpoints.forumUrl, font, 0xFF0000, 0x800080);
+  AttachToolTip(forum, gbkFromUtf8(kForumTooltip), false, {}, false);
+
+  change->Bind(wxEVT_BUTTON, [&shell, dialog, nickBox](wxCommandEvent&) {
+    saveAffiliateNick(shell.session, shell.programDir, fromWx(nickBox->GetValue()));
+    dialog->Destroy();
+  });
+  dialog->Bind(wxEVT_CLOSE_WINDOW, [dialog](wxCloseEvent&) { dialog->Destroy(); });
+  dialog->Show();
+  nickBox->SetFocus();
+}
+
+}  // namespace pinlan

@@ -1,0 +1,7 @@
+#include "app/update_check.h"
+
+namespace pinlan {
+
+void startUpdateCheck(Session&) {}
+
+}  // namespace pinlan

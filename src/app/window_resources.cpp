@@ -1,0 +1,41 @@
+#include "app/window_resources.h"
+
+#include <gtk/gtk.h>
+#include <wx/mstream.h>
+#include <wx/xml/xml.h>
+#include <wx/xrc/xmlres.h>
+
+#include "app/link_label.h"
+#include "app/windows_xrc.h"
+
+namespace pinlan {
+
+bool loadWindowResources() {
+  wxXmlResource* resources = wxXmlResource::Get();
+  resources->InitAllHandlers();
+  resources->AddHandler(new LabelControlXmlHandler);
+  wxMemoryInputStream in(kWindowsXrc.data(), kWindowsXrc.size());
+  auto* doc = new wxXmlDocument;
+  if (!doc->Load(in, "UTF-8") || !doc->IsOk()) {
+    delete doc;
+    return false;
+  }
+  return resources->LoadDocument(doc, "windows.xrc");
+}
+
+void applyCompactLook() {
+  static const char css[] =
+      "button, entry, combobox button, radiobutton, listbox row {"
+      "  min-height: 0; padding-top: 1px; padding-bottom: 1px; }"
+      "button, combobox button { padding-left: 4px; padding-right: 4px; }"
+      "entry { padding-left: 3px; padding-right: 3px; }"
+      "treeview.view { padding-top: 0; padding-bottom: 0; }";
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+  if (GdkScreen* screen = gdk_screen_get_default())
+    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(provider),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
+}
+
+}  // namespace pinlan
