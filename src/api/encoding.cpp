@@ -4,6 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace pinlan {
 
@@ -23,6 +26,26 @@ class IconvHandle {
  private:
   iconv_t cd_;
 };
+
+// Opening a converter costs more than converting a short value, and the program converts many
+// short values (every nick of a page, every request parameter): each thread keeps the converters
+// it has opened.
+iconv_t cachedConverter(const char* to, const char* from) {
+  struct Entry {
+    std::string to, from;
+    std::unique_ptr<IconvHandle> handle;
+  };
+  thread_local std::vector<Entry> cache;
+  for (auto& e : cache)
+    if (e.to == to && e.from == from) {
+      iconv(e.handle->get(), nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+      return e.handle->get();
+    }
+  auto handle = std::make_unique<IconvHandle>(to, from);
+  if (!handle->ok()) return reinterpret_cast<iconv_t>(-1);
+  cache.push_back({to, from, std::move(handle)});
+  return cache.back().handle->get();
+}
 
 bool isUtf8Name(const char* name) {
   return strcasecmp(name, "UTF-8") == 0 || strcasecmp(name, "UTF8") == 0;
@@ -46,8 +69,8 @@ std::size_t refusedLength(const unsigned char* p, std::size_t left, bool utf8Sou
 
 Bytes ConvertEncoding(std::string_view bytes, const char* from, const char* to) {
   if (bytes.empty()) return {};
-  IconvHandle cd(to, from);
-  if (!cd.ok()) return {};
+  const iconv_t cd = cachedConverter(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return {};
   const bool utf8Source = isUtf8Name(from);
 
   Bytes out;
@@ -65,7 +88,7 @@ Bytes ConvertEncoding(std::string_view bytes, const char* from, const char* to) 
   while (inLeft > 0) {
     char* dst = out.data() + used;
     std::size_t dstLeft = out.size() - used;
-    const std::size_t r = iconv(cd.get(), &in, &inLeft, &dst, &dstLeft);
+    const std::size_t r = iconv(cd, &in, &inLeft, &dst, &dstLeft);
     used = out.size() - dstLeft;
     if (r != static_cast<std::size_t>(-1)) break;
     if (errno == E2BIG) {
@@ -87,7 +110,7 @@ Bytes ConvertEncoding(std::string_view bytes, const char* from, const char* to) 
   for (;;) {
     char* dst = out.data() + used;
     std::size_t dstLeft = out.size() - used;
-    if (iconv(cd.get(), nullptr, nullptr, &dst, &dstLeft) != static_cast<std::size_t>(-1)) {
+    if (iconv(cd, nullptr, nullptr, &dst, &dstLeft) != static_cast<std::size_t>(-1)) {
       used = out.size() - dstLeft;
       break;
     }
