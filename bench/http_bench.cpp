@@ -33,7 +33,8 @@ LoopbackServer& server() {
   static LoopbackServer s;
   static const bool routed = [] {
     const std::string response = pinlan::test::httpResponse(200, pageBody());
-    s.route("/page", [response](const LoopbackRequest&, LoopbackConnection& c) { c.send(response); });
+    s.route("/page",
+            [response](const LoopbackRequest&, LoopbackConnection& c) { c.send(response); });
     return true;
   }();
   (void)routed;

@@ -59,8 +59,8 @@ std::vector<CookieLine> cookiePass(std::string_view rawHeaders) {
     if (q == std::string_view::npos) break;
     // An "=" beyond the line's end belongs to a later line: this line sets no cookie.
     if (q < e) {
-      cookies.push_back({Text(rawHeaders.substr(start, q - start)),
-                         Text(rawHeaders.substr(q + 1, e - q - 1))});
+      cookies.push_back(
+          {Text(rawHeaders.substr(start, q - start)), Text(rawHeaders.substr(q + 1, e - q - 1))});
     }
     pos = e;
   }
@@ -71,16 +71,16 @@ Text cookieStoreLine(const CookieLine& cookie, std::string_view host, std::time_
   const std::string_view data = cookie.data;
   const std::size_t semicolon = data.find(';');
   const std::string_view value = data.substr(0, semicolon);
-  if (host.empty() || cookie.name.empty() || cookie.name.front() == '#' ||
-      !storable(cookie.name) || !storable(value) || !storable(host))
+  if (host.empty() || cookie.name.empty() || cookie.name.front() == '#' || !storable(cookie.name) ||
+      !storable(value) || !storable(host))
     return {};
 
   std::string_view path = "/";
   bool secure = false;
   std::optional<long long> maxAge;
   std::optional<long long> expires;
-  std::string_view rest = semicolon == std::string_view::npos ? std::string_view{}
-                                                               : data.substr(semicolon + 1);
+  std::string_view rest =
+      semicolon == std::string_view::npos ? std::string_view{} : data.substr(semicolon + 1);
   while (!rest.empty()) {
     const std::size_t end = rest.find(';');
     const std::string_view attribute = trimSpaces(rest.substr(0, end));

@@ -51,7 +51,8 @@ Text headerBlockFor(const HttpRequest& request, bool post, std::string_view url)
   if (post && !request.postBody.empty()) {
     if (findTextNoCase(block, "Content-Type: ") < 0)
       block.append("Content-Type: application/x-www-form-urlencoded\r\n");
-    block.append("Content-Length: ").append(decimal(static_cast<long long>(request.postBody.size())));
+    block.append("Content-Length: ")
+        .append(decimal(static_cast<long long>(request.postBody.size())));
     block.append("\r\n");
   }
   return block;
@@ -152,7 +153,8 @@ HttpResult HttpClient::Request(const HttpRequest& request) {
   if (post) {
     if (request.postBody.empty()) {
       listed = listed && (hasHeaderLine(block, "Content-Type") || easy.addHeader("Content-Type:"));
-      listed = listed && (hasHeaderLine(block, "Content-Length") || easy.addHeader("Content-Length:"));
+      listed =
+          listed && (hasHeaderLine(block, "Content-Length") || easy.addHeader("Content-Length:"));
     }
     listed = listed && easy.addHeader("Expect:");
   }
@@ -213,8 +215,8 @@ HttpResult HttpClient::Request(const HttpRequest& request) {
     // not necessarily the one asked.
     const char* effective = nullptr;
     curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective);
-    const Text host = UrlHost(effective ? std::string_view(effective) : std::string_view(url),
-                              false);
+    const Text host =
+        UrlHost(effective ? std::string_view(effective) : std::string_view(url), false);
     const std::time_t now = std::time(nullptr);
     for (const CookieLine& cookie : cookiePass(ex.headerBlock)) {
       const Text line = cookieStoreLine(cookie, host, now);

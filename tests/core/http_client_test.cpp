@@ -1,5 +1,7 @@
 // The HTTP layer against servers on 127.0.0.1: what goes on the wire, cookies, POST rules,
 // failures and time-outs.
+#include "api/http_client.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,16 +11,15 @@
 #include <thread>
 #include <vector>
 
-#include "api/http_client.h"
 #include "support/loopback_server.h"
 
 namespace pinlan {
 namespace {
 
 using namespace std::chrono_literals;
+using test::httpResponse;
 using test::LoopbackConnection;
 using test::LoopbackRequest;
-using test::httpResponse;
 
 constexpr const char* kAgent =
     "User-Agent: Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 5.1; Trident/4.0; QQDownload 618)";
@@ -80,8 +81,7 @@ TEST_F(HttpClientTest, ExtraHeadersGoFirstAndSuppressDefaultsOfTheSameName) {
       // The name is searched anywhere in the block: "X-Accept: " holds "Accept: ".
       {"X-Accept: 1\r\n", {"X-Accept: 1", "Referer: " + url, "Accept-Language: zh-cn"}},
       // A last line without its line ending is still a line of its own.
-      {"X-Last: 1",
-       {"X-Last: 1", "Accept: */*", "Referer: " + url, "Accept-Language: zh-cn"}},
+      {"X-Last: 1", {"X-Last: 1", "Accept: */*", "Referer: " + url, "Accept-Language: zh-cn"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.extra);
@@ -93,9 +93,9 @@ TEST_F(HttpClientTest, ExtraHeadersGoFirstAndSuppressDefaultsOfTheSameName) {
 }
 
 TEST_F(HttpClientTest, CredentialsGoOutAsBasicAuthorization) {
-  ASSERT_TRUE(HttpClient::Request({.url = server.url("/echo"), .userName = "user",
-                                   .password = "pa:ss"})
-                  .succeeded);
+  ASSERT_TRUE(
+      HttpClient::Request({.url = server.url("/echo"), .userName = "user", .password = "pa:ss"})
+          .succeeded);
   EXPECT_EQ(lastRequest().header("Authorization"), "Basic dXNlcjpwYTpzcw==");
 }
 
@@ -109,15 +109,21 @@ TEST_F(HttpClientTest, PostAddsFormHeadersOnlyForABody) {
     std::vector<std::string> after;
   };
   const Case cases[] = {
-      {"POST", "a=1&b=%E4", "",
+      {"POST",
+       "a=1&b=%E4",
+       "",
        {"Accept: */*", "Referer: " + url, "Accept-Language: zh-cn",
         "Content-Type: application/x-www-form-urlencoded", "Content-Length: 9"}},
-      {"post", "x=1", "content-type: text/plain\r\n",
+      {"post",
+       "x=1",
+       "content-type: text/plain\r\n",
        {"content-type: text/plain", "Accept: */*", "Referer: " + url, "Accept-Language: zh-cn",
         "Content-Length: 3"}},
       {"Post", "", "", {"Accept: */*", "Referer: " + url, "Accept-Language: zh-cn"}},
       // No "Expect: 100-continue" pause before a large body.
-      {"POST", large, "",
+      {"POST",
+       large,
+       "",
        {"Accept: */*", "Referer: " + url, "Accept-Language: zh-cn",
         "Content-Type: application/x-www-form-urlencoded", "Content-Length: 2097152"}},
   };
@@ -155,8 +161,7 @@ TEST_F(HttpClientTest, RawHeadersAreTheFinalResponseAfterRedirects) {
   server.route("/final", [](const LoopbackRequest&, LoopbackConnection& c) {
     c.send(httpResponse(200, "done", "X-Final: yes\r\n"));
   });
-  const HttpResult asked =
-      HttpClient::Request({.url = server.url("/hop"), .wantRawHeaders = true});
+  const HttpResult asked = HttpClient::Request({.url = server.url("/hop"), .wantRawHeaders = true});
   EXPECT_TRUE(asked.succeeded);
   EXPECT_EQ(asked.body, "done");
   EXPECT_EQ(asked.rawHeaders, "HTTP/1.1 200 OK\r\nX-Final: yes\r\nContent-Length: 4\r\n\r\n");
@@ -173,8 +178,8 @@ TEST_F(HttpClientTest, AnErrorStatusStillCountsAsABodyReadToItsEnd) {
 }
 
 TEST_F(HttpClientTest, RawSpaceAndHighBytesInTheUrlGoOutEscaped) {
-  const HttpResult r = HttpClient::Request(
-      {.url = server.url("/echo?t=2024-01-02 10:11:12&k=\xC4\xE3&p=%41")});
+  const HttpResult r =
+      HttpClient::Request({.url = server.url("/echo?t=2024-01-02 10:11:12&k=\xC4\xE3&p=%41")});
   ASSERT_TRUE(r.succeeded);
   const LoopbackRequest seen = lastRequest();
   EXPECT_EQ(seen.target, "/echo?t=2024-01-02%2010:11:12&k=%C4%E3&p=%41");
@@ -182,17 +187,20 @@ TEST_F(HttpClientTest, RawSpaceAndHighBytesInTheUrlGoOutEscaped) {
 }
 
 TEST_F(HttpClientTest, ProxyIsUsedWhenGivenAndTheEnvironmentNever) {
-  const HttpResult viaProxy = HttpClient::Request(
-      {.url = "http://pinlan.invalid/echo?x=1", .proxy = "127.0.0.1:" + std::to_string(server.port())});
+  const HttpResult viaProxy =
+      HttpClient::Request({.url = "http://pinlan.invalid/echo?x=1",
+                           .proxy = "127.0.0.1:" + std::to_string(server.port())});
   ASSERT_TRUE(viaProxy.succeeded);
   EXPECT_EQ(lastRequest().target, "http://pinlan.invalid/echo?x=1");
 
   // A proxy of blanks only (ASCII and full-width) means direct, whatever the environment says.
   const std::string deadProxy = "http://127.0.0.1:" + std::to_string(test::closedLoopbackPort());
   const char* saved = std::getenv("http_proxy");
-  const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
+  const std::optional<std::string> previous =
+      saved ? std::optional<std::string>(saved) : std::nullopt;
   setenv("http_proxy", deadProxy.c_str(), 1);
-  const HttpResult direct = HttpClient::Request({.url = server.url("/echo"), .proxy = " \xA1\xA1 "});
+  const HttpResult direct =
+      HttpClient::Request({.url = server.url("/echo"), .proxy = " \xA1\xA1 "});
   if (previous) {
     setenv("http_proxy", previous->c_str(), 1);
   } else {
@@ -251,7 +259,8 @@ TEST_F(HttpClientTest, ConcurrentRequestsShareOneCookieStore) {
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < 5; ++i) {
-        const HttpResult r = HttpClient::Request({.url = server.url("/mark?n=" + std::to_string(t))});
+        const HttpResult r =
+            HttpClient::Request({.url = server.url("/mark?n=" + std::to_string(t))});
         if (r.succeeded && r.body == std::to_string(t)) ++succeeded;
       }
     });
@@ -345,6 +354,23 @@ TEST_F(HttpClientTest, ATenMegabyteBodyArrivesWhole) {
   EXPECT_TRUE(r.succeeded);
   EXPECT_EQ(r.body.size(), big.size());
   EXPECT_TRUE(r.body == big);
+}
+
+// The support server itself: ending it must not wait for a client that still waits for it.
+TEST(LoopbackServerStop, EndsHeldConnectionsAtOnce) {
+  std::optional<test::LoopbackServer> server(std::in_place);
+  server->route("/hold", [](const LoopbackRequest&, LoopbackConnection& c) {
+    if (c.hold(kHoldCap)) c.send(httpResponse(200, "late"));
+  });
+  HttpResult result;
+  std::thread client([&, url = server->url("/hold")] {
+    result = HttpClient::Request({.url = url, .timeoutSeconds = 60});
+  });
+  EXPECT_TRUE(server->waitForRequests(1, kHoldCap));
+  server.reset();
+  client.join();
+  EXPECT_FALSE(result.succeeded);
+  EXPECT_TRUE(result.body.empty());
 }
 
 }  // namespace

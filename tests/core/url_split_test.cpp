@@ -1,8 +1,9 @@
 // URL splitting, URL byte escaping, and the cookie pass over raw response headers.
+#include "api/url_split.h"
+
 #include <gtest/gtest.h>
 
 #include "api/cookie_pass.h"
-#include "api/url_split.h"
 
 namespace pinlan {
 namespace {
@@ -80,12 +81,17 @@ TEST(CookiePass, Table) {
        {{"f", "6"}}},
       {"the marker needs the line feed before it", "Set-Cookie: a=1\r\n\r\n", {}},
       {"data runs to the line end and may hold '='",
-       "X\r\nSet-Cookie: t=a=b; domain=x\r\n\r\n", {{"t", "a=b; domain=x"}}},
-      {"empty name and empty data", "X\r\nSet-Cookie: =v\r\nSet-Cookie: n=\r\n", {{"", "v"}, {"n", ""}}},
+       "X\r\nSet-Cookie: t=a=b; domain=x\r\n\r\n",
+       {{"t", "a=b; domain=x"}}},
+      {"empty name and empty data",
+       "X\r\nSet-Cookie: =v\r\nSet-Cookie: n=\r\n",
+       {{"", "v"}, {"n", ""}}},
       {"a line without its \\r ends the pass",
-       "X\r\nSet-Cookie: a=1\r\nSet-Cookie: b=2", {{"a", "1"}}},
+       "X\r\nSet-Cookie: a=1\r\nSet-Cookie: b=2",
+       {{"a", "1"}}},
       {"a line without '=' sets nothing and the next still counts",
-       "X\r\nSet-Cookie: flag\r\nSet-Cookie: b=2\r\n\r\n", {{"b", "2"}}},
+       "X\r\nSet-Cookie: flag\r\nSet-Cookie: b=2\r\n\r\n",
+       {{"b", "2"}}},
       {"no '=' anywhere after the marker ends the pass", "X\r\nSet-Cookie: flag\r\n\r\n", {}},
       {"empty block", "", {}},
   };
@@ -115,9 +121,11 @@ TEST(CookieStoreLine, Table) {
       {{"a", "1; path=relative"}, "h", "h\tFALSE\t/\tFALSE\t0\ta\t1"},
       // Expiry: max-age wins over expires; a deletion becomes an already expired cookie.
       {{"a", "1; Max-Age=60"}, "h", "h\tFALSE\t/\tFALSE\t1000060\ta\t1"},
-      {{"a", "1; expires=Wed, 21 Oct 2037 07:28:00 GMT"}, "h",
+      {{"a", "1; expires=Wed, 21 Oct 2037 07:28:00 GMT"},
+       "h",
        "h\tFALSE\t/\tFALSE\t2139722880\ta\t1"},
-      {{"a", "1; expires=Wed, 21 Oct 2037 07:28:00 GMT; max-age=5"}, "h",
+      {{"a", "1; expires=Wed, 21 Oct 2037 07:28:00 GMT; max-age=5"},
+       "h",
        "h\tFALSE\t/\tFALSE\t1000005\ta\t1"},
       {{"a", "; Max-Age=0"}, "h", "h\tFALSE\t/\tFALSE\t1\ta\t"},
       {{"a", "x; expires=Thu, 01 Jan 1970 00:00:00 GMT"}, "h", "h\tFALSE\t/\tFALSE\t1\ta\tx"},

@@ -2,13 +2,12 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -38,10 +37,18 @@ std::string_view trim(std::string_view s) {
 const char* reason(int status) {
   switch (status) {
     case 200: return "OK";
+    case 204: return "No Content";
+    case 206: return "Partial Content";
     case 301: return "Moved Permanently";
     case 302: return "Found";
+    case 304: return "Not Modified";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
     case 404: return "Not Found";
+    case 416: return "Range Not Satisfiable";
     case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
     default: return "Status";
   }
 }
@@ -150,16 +157,16 @@ bool LoopbackConnection::readRequest(LoopbackRequest& request) {
   const std::size_t sp2 = firstLine.find(' ', sp1 == std::string_view::npos ? sp1 : sp1 + 1);
   request.method = std::string(firstLine.substr(0, sp1));
   if (sp1 != std::string_view::npos)
-    request.target = std::string(firstLine.substr(sp1 + 1, sp2 == std::string_view::npos
-                                                                ? std::string_view::npos
-                                                                : sp2 - sp1 - 1));
+    request.target = std::string(firstLine.substr(
+        sp1 + 1, sp2 == std::string_view::npos ? std::string_view::npos : sp2 - sp1 - 1));
   std::size_t contentLength = 0;
   for (const std::string& line : request.headerLines()) {
     const std::size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
     std::string name = line.substr(0, colon);
     std::string value(trim(std::string_view(line).substr(colon + 1)));
-    if (equalsNoCase(name, "Content-Length")) contentLength = std::strtoull(value.c_str(), nullptr, 10);
+    if (equalsNoCase(name, "Content-Length"))
+      contentLength = std::strtoull(value.c_str(), nullptr, 10);
     request.headers.emplace_back(std::move(name), std::move(value));
   }
   while (pending_.size() < headEnd + contentLength)
@@ -316,8 +323,7 @@ std::string httpResponse(int status, std::string_view body, std::string_view hea
 
 LoopbackServer::Route echoRoute() {
   return [](const LoopbackRequest& request, LoopbackConnection& connection) {
-    connection.send(httpResponse(200, request.head + request.body,
-                                 "Content-Type: text/plain\r\n"));
+    connection.send(httpResponse(200, request.head + request.body, "Content-Type: text/plain\r\n"));
   };
 }
 

@@ -29,7 +29,7 @@ struct LoopbackRequest {
   std::string target;  // as on the request line (absolute form when sent to a proxy)
   std::string head;    // request line and header lines as received, through the empty line
   std::vector<std::pair<std::string, std::string>> headers;  // name, trimmed value, in order
-  std::string body;    // as many bytes as Content-Length announced
+  std::string body;  // as many bytes as Content-Length announced
 
   // The target's path without query; an absolute-form target loses its scheme and host.
   std::string path() const;
