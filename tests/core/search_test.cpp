@@ -15,8 +15,6 @@ namespace {
 using test::FakeControls;
 using test::LoopbackServer;
 
-Text utf8(std::string_view gbk) { return utf8FromGbk(gbk); }
-
 struct SearchFixture : ::testing::Test {
   FakeControls controls;
   Session session{controls, Endpoints::onServer("http://127.0.0.1:9")};
