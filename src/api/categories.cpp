@@ -28,6 +28,7 @@ void loadCategories(Session& session, long parentCid, std::uint64_t run) {
       buildItemCatsRequest(parentCid, currentTimestamp(), session.endpoints.gatewayUrl);
   HttpRequest http;
   http.url = request.url;
+  http.timeoutSeconds = session.requestTimeoutSeconds;
   const Bytes answer = ConvertEncoding(HttpClient::Request(http).body, "UTF-8", "GBK");
   const std::vector<Category> categories = readCategories(asText(answer));
   MainControls& c = session.controls;

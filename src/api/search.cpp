@@ -115,6 +115,7 @@ void runSearch(Session& session, std::uint64_t serial) {
 
   HttpRequest http;
   http.url = request.url;
+  http.timeoutSeconds = session.requestTimeoutSeconds;
   const HttpResult fetched = HttpClient::Request(http);
   Bytes answer = ConvertEncoding(fetched.body, "UTF-8", "GBK");
 

@@ -75,6 +75,9 @@ struct Session {
 
   MainControls& controls;
   Endpoints endpoints;
+  // Inactivity time-out of the platform requests; 0 is the usual 10 seconds. Shortened only by
+  // tests that need a stalled answer cut quickly.
+  int requestTimeoutSeconds = 0;
   Guarded<SearchState> state;
   SearchSteps steps;
   // Held while the sub-category box is emptied or filled, so two overlapping loads never mix

@@ -75,6 +75,7 @@ std::vector<Text> requestUsers(Session& session, const Text& nicks) {
       buildUsersRequest(nicks, currentTimestamp(), session.endpoints.gatewayUrl);
   HttpRequest http;
   http.url = request.url;
+  http.timeoutSeconds = session.requestTimeoutSeconds;
   const Bytes answer = ConvertEncoding(HttpClient::Request(http).body, "UTF-8", "GBK");
   session.state.with([&](SearchState& s) { s.lastAnswer = answer; });
   return readBadges(asText(answer), session.endpoints.pictureBase);

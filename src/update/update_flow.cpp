@@ -1,0 +1,64 @@
+#include "update/update_flow.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "api/encoding.h"
+#include "api/http_client.h"
+#include "update/download_progress.h"
+#include "update/downloader.h"
+#include "update/notice.h"
+
+namespace pinlan {
+
+Text updateFileName(std::string_view version) {
+  return "Pinlanv." + Text(version) + ".exe";
+}
+
+UpdateOutcome UpdateChecker(Session& session, UpdateHost& host, const std::atomic<bool>* cancel) {
+  const HttpResult notice = HttpClient::Request({.url = session.endpoints.noticeUrl, .cancel = cancel});
+  // A page cut off half-way may still hold both markers, but nothing it says can be trusted.
+  if (!notice.succeeded) return UpdateOutcome::noUpdate;
+  const std::optional<Text> latest = offeredVersion(notice.body);
+  if (!latest) return UpdateOutcome::noUpdate;
+  if (cancel && cancel->load()) return UpdateOutcome::noUpdate;
+  if (!host.askYesNo(gbkFromUtf8("发现新版本是否更新"), gbkFromUtf8("更新提示：")))
+    return UpdateOutcome::declined;
+  session.controls.show(Control::StatusLabel, true);
+  return runUpdate(session, host, *latest, cancel);
+}
+
+UpdateOutcome runUpdate(Session& session, UpdateHost& host, std::string_view latestVersion,
+                        const std::atomic<bool>* cancel) {
+  if (!isSafeVersion(latestVersion)) return UpdateOutcome::noUpdate;
+  const std::filesystem::path directory = host.programDirectory();
+  const Text fileName = updateFileName(latestVersion);
+  MainControls& controls = session.controls;
+
+  const DownloadResult downloaded = Downloader(
+      {.url = session.endpoints.downloadUrl,
+       .directory = directory,
+       .fileName = fileName,
+       .progress = [&controls](const DownloadCounts& counts) { DownloadProgress(controls, counts); },
+       .cancel = cancel},
+      controls);
+  if (downloaded != DownloadResult::ok) {
+    // The next attempt starts from nothing anyway; the bytes would only lie about.
+    std::error_code ignored;
+    std::filesystem::remove(partialFilePath(directory, fileName), ignored);
+    return UpdateOutcome::downloadFailed;
+  }
+
+  // The new program reads the record at its start, so it must be there before the start.
+  const Text oldName = host.runningExecutableName();
+  const bool recorded = oldName != fileName && host.recordOldExecutable(oldName);
+  if (!host.startProgram(directory / std::filesystem::path(fileName))) {
+    if (recorded) host.recordOldExecutable({});
+    controls.messageBox(gbkFromUtf8("不能打开本地的文件!"), gbkFromUtf8("信息"));
+    return UpdateOutcome::startFailed;
+  }
+  host.closeMainWindow();
+  return UpdateOutcome::started;
+}
+
+}  // namespace pinlan

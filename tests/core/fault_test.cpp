@@ -1,0 +1,183 @@
+// Bad networks and bad answers, end to end against the stand-in's fault switches: every case
+// ends with the message the user is owed (or none), no hang, and nothing already held lost.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "api/categories.h"
+#include "api/encoding.h"
+#include "api/search.h"
+#include "present/steps.h"
+#include "support/fake_controls.h"
+#include "support/standin_process.h"
+
+namespace pinlan {
+namespace {
+
+using test::FakeControls;
+using test::StandinProcess;
+
+int countOf(const std::string& haystack, const std::string& needle) {
+  int n = 0;
+  for (auto p = haystack.find(needle); p != std::string::npos; p = haystack.find(needle, p + 1)) ++n;
+  return n;
+}
+
+struct Faults : ::testing::Test {
+  static inline StandinProcess* standin = nullptr;
+  static void SetUpTestSuite() { standin = new StandinProcess(); }
+  static void TearDownTestSuite() {
+    delete standin;
+    standin = nullptr;
+  }
+
+  FakeControls controls;
+  std::filesystem::path tmp;
+  std::unique_ptr<Session> session;
+
+  void SetUp() override {
+    ASSERT_TRUE(standin->running());
+    ASSERT_TRUE(standin->reset());
+    static const std::filesystem::path base = std::filesystem::temp_directory_path();
+    tmp = base / ("pinlan-fault-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(tmp);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    session = std::make_unique<Session>(controls, Endpoints::onServer(standin->baseUrl()));
+    session->requestTimeoutSeconds = 2;
+    installDefaultSteps(*session);
+  }
+  void TearDown() override {
+    if (session) session->jobs.waitIdle();
+    session.reset();
+    std::filesystem::remove_all(tmp);
+  }
+
+  void search(const Text& keyword) {
+    controls.setText(Control::keywordBox, keyword);
+    startSearch(*session);
+    session->jobs.waitIdle();
+  }
+  std::size_t itemCount() {
+    return session->state.with([](SearchState& s) { return s.items.size(); });
+  }
+  std::size_t badgeCount() {
+    return session->state.with([](SearchState& s) { return s.badges.size(); });
+  }
+  bool pageWritten() { return std::filesystem::exists(tmp / "taobao.html"); }
+  void expectNothingFound() {
+    const auto msgs = controls.messages();
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].message, gbkFromUtf8("没有找到您需要的宝贝"));
+    EXPECT_TRUE(controls.isEnabled(Control::categoryList));
+  }
+};
+
+TEST_F(Faults, GatewayFaultsEndInNothingFoundAndKeepTheShownPage) {
+  search(gbkFromUtf8("话费充值"));  // a good page first: it must survive what follows
+  ASSERT_GT(itemCount(), 0u);
+  const auto items = session->state.with([](SearchState& s) { return s.items; });
+  std::ifstream first(tmp / "taobao.html", std::ios::binary);
+  const std::string page((std::istreambuf_iterator<char>(first)), {});
+
+  for (const char* fault : {"refuse", "error_signature", "error_timestamp", "malformed",
+                            "truncate_body", "http500", "empty", "stall"}) {
+    SCOPED_TRACE(fault);
+    ASSERT_TRUE(standin->fault("none"));
+    ASSERT_TRUE(standin->fault(fault, "", "taobao.taobaoke.items.get"));
+    FakeControls fresh;  // count this fault's messages alone
+    Session s(fresh, session->endpoints);
+    s.requestTimeoutSeconds = 2;
+    installDefaultSteps(s);
+    s.state.with([&](SearchState& st) { st.items = items; });
+    fresh.setText(Control::keywordBox, gbkFromUtf8("话费充值"));
+    startSearch(s);
+    s.jobs.waitIdle();
+    const auto msgs = fresh.messages();
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].message, gbkFromUtf8("没有找到您需要的宝贝"));
+    EXPECT_TRUE(fresh.isEnabled(Control::categoryList));
+    EXPECT_EQ(s.state.with([](SearchState& st) { return st.items; }), items);
+    std::ifstream again(tmp / "taobao.html", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), page);
+  }
+}
+
+TEST_F(Faults, AnswerWithinTheTimeOutIsKeptOneAfterItIsCut) {
+  ASSERT_TRUE(standin->fault("delay", "1", "taobao.taobaoke.items.get"));
+  session->requestTimeoutSeconds = 3;
+  search(gbkFromUtf8("话费充值"));
+  EXPECT_GT(itemCount(), 0u);
+  EXPECT_TRUE(controls.messages().empty());
+
+  ASSERT_TRUE(standin->fault("delay", "5", "taobao.taobaoke.items.get"));
+  session->requestTimeoutSeconds = 1;
+  search(gbkFromUtf8("话费充值"));
+  expectNothingFound();
+}
+
+TEST_F(Faults, CharactersGbkLacksBecomeQuestionMarks) {
+  ASSERT_TRUE(standin->fault("gbk_lacking"));
+  search(gbkFromUtf8("话费充值"));
+  ASSERT_GT(itemCount(), 0u);
+  session->state.with([](SearchState& s) {
+    for (const auto& item : s.items) EXPECT_NE(item.title.find('?'), Text::npos) << item.title;
+  });
+  EXPECT_TRUE(controls.messages().empty());
+  EXPECT_TRUE(pageWritten());
+}
+
+TEST_F(Faults, HugeAnswerStillLoads) {
+  ASSERT_TRUE(standin->fault("huge", "", "taobao.taobaoke.items.get"));
+  search("");
+  EXPECT_GT(itemCount(), 0u);
+  EXPECT_TRUE(pageWritten());
+}
+
+TEST_F(Faults, FailingCreditLookupShowsThePageWithoutBadges) {
+  for (const char* fault : {"refuse", "http500", "malformed"}) {
+    SCOPED_TRACE(fault);
+    ASSERT_TRUE(standin->fault("none"));
+    ASSERT_TRUE(standin->fault(fault, "", "taobao.users.get"));
+    std::filesystem::remove(tmp / "taobao.html");
+    search(gbkFromUtf8("话费充值"));
+    EXPECT_GT(itemCount(), 0u);
+    EXPECT_EQ(badgeCount(), 0u);
+    EXPECT_TRUE(pageWritten());
+    EXPECT_TRUE(controls.isEnabled(Control::nextPageButton));
+  }
+  EXPECT_TRUE(controls.messages().empty());
+}
+
+TEST_F(Faults, FailedCategoryLoadLeavesAnEmptyListAndSearchesWork) {
+  ASSERT_TRUE(standin->fault("refuse", "", "taobao.itemcats.get"));
+  loadCategories(*session, 0, 0);
+  EXPECT_TRUE(controls.items(Control::categoryList).empty());
+  EXPECT_TRUE(session->state.with([](SearchState& s) { return s.topCategoryIds.empty(); }));
+  search(gbkFromUtf8("话费充值"));
+  EXPECT_GT(itemCount(), 0u);
+}
+
+TEST_F(Faults, GatewayDownEndsQuickly) {
+  Session down(controls, Endpoints::onServer("http://127.0.0.1:1"));
+  installDefaultSteps(down);
+  controls.setText(Control::keywordBox, "x");
+  startSearch(down);
+  loadCategories(down, 0, 0);
+  down.jobs.waitIdle();
+  expectNothingFound();
+}
+
+TEST_F(Faults, OddKeywordsAreSentAndSignedAsTyped) {
+  Text keyword = gbkFromUtf8("中文&=%+\"'<>") + "\x01\x1F\t";
+  while (keyword.size() < 1000) keyword += gbkFromUtf8("话费") + "a b";
+  search(keyword);
+  const std::string log = standin->log();
+  EXPECT_EQ(countOf(log, "\"signature_ok\": false"), 0);
+  EXPECT_EQ(countOf(log, "\"timestamp_ok\": false"), 0);
+}
+
+}  // namespace
+}  // namespace pinlan
