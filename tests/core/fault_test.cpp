@@ -131,9 +131,11 @@ TEST_F(Faults, CharactersGbkLacksBecomeQuestionMarks) {
 
 TEST_F(Faults, HugeAnswerStillLoads) {
   ASSERT_TRUE(standin->fault("huge", "", "taobao.taobaoke.items.get"));
+  // Twenty thousand sellers would make the credit lookup the test; the parse is what is asked.
+  session->steps.lookupCredit = nullptr;
   search("");
-  EXPECT_GT(itemCount(), 0u);
-  EXPECT_TRUE(pageWritten());
+  EXPECT_GT(itemCount(), 10000u);
+  EXPECT_TRUE(controls.messages().empty());
 }
 
 TEST_F(Faults, FailingCreditLookupShowsThePageWithoutBadges) {
