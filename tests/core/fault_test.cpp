@@ -12,6 +12,7 @@
 #include "present/steps.h"
 #include "support/fake_controls.h"
 #include "support/standin_process.h"
+#include "support/temp_dir.h"
 
 namespace pinlan {
 namespace {
@@ -34,17 +35,15 @@ struct Faults : ::testing::Test {
   }
 
   FakeControls controls;
+  std::unique_ptr<test::ScopedTempDir> tmpDir;
   std::filesystem::path tmp;
   std::unique_ptr<Session> session;
 
   void SetUp() override {
     ASSERT_TRUE(standin->running());
     ASSERT_TRUE(standin->reset());
-    static const std::filesystem::path base = std::filesystem::temp_directory_path();
-    tmp = base / ("pinlan-fault-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(tmp);
-    setenv("TMPDIR", tmp.c_str(), 1);
+    tmpDir = std::make_unique<test::ScopedTempDir>("fault");
+    tmp = tmpDir->path();
     session = std::make_unique<Session>(controls, Endpoints::onServer(standin->baseUrl()));
     session->requestTimeoutSeconds = 2;
     installDefaultSteps(*session);
@@ -52,7 +51,7 @@ struct Faults : ::testing::Test {
   void TearDown() override {
     if (session) session->jobs.waitIdle();
     session.reset();
-    std::filesystem::remove_all(tmp);
+    tmpDir.reset();
   }
 
   void search(const Text& keyword) {

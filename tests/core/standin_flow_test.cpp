@@ -16,6 +16,7 @@
 #include "present/steps.h"
 #include "support/fake_controls.h"
 #include "support/standin_process.h"
+#include "support/temp_dir.h"
 
 namespace pinlan {
 namespace {
@@ -51,25 +52,22 @@ struct StandinFlow : ::testing::Test {
   }
 
   FakeControls controls;
+  std::unique_ptr<test::ScopedTempDir> tmpDir;
   std::filesystem::path tmp;
   std::unique_ptr<Session> session;
 
   void SetUp() override {
     ASSERT_TRUE(standin->running());
     ASSERT_TRUE(standin->reset());
-    static const std::filesystem::path base = std::filesystem::temp_directory_path();
-    tmp = base /
-          ("pinlan-flow-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(tmp);
-    setenv("TMPDIR", tmp.c_str(), 1);
+    tmpDir = std::make_unique<test::ScopedTempDir>("flow");
+    tmp = tmpDir->path();
     session = std::make_unique<Session>(controls, Endpoints::onServer(standin->baseUrl()));
     installDefaultSteps(*session);
   }
   void TearDown() override {
     if (session) session->jobs.waitIdle();
     session.reset();
-    std::filesystem::remove_all(tmp);
+    tmpDir.reset();
   }
 
   int itemRequests() {
