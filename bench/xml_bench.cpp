@@ -116,6 +116,20 @@ void BM_XmlDocLoadAndReadRecords(benchmark::State& state) {
 }
 BENCHMARK(BM_XmlDocLoadAndReadRecords);
 
+// The reads alone, on a document loaded once.
+void BM_XmlDocReadOnly(benchmark::State& state) {
+  const std::vector<std::string>& paths = readPaths();
+  pinlan::XmlDoc doc;
+  if (!doc.load(answer())) state.SkipWithError("load failed");
+  Row slots;
+  for (auto _ : state) {
+    for (std::size_t p = 0; p < paths.size(); ++p) doc.readText(paths[p], slots[p % kFieldCount]);
+    benchmark::DoNotOptimize(slots.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * paths.size()));
+}
+BENCHMARK(BM_XmlDocReadOnly);
+
 void BM_XmlDocLoadOnly(benchmark::State& state) {
   const std::string& text = answer();
   for (auto _ : state) {

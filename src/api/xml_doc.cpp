@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
+
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#include <emmintrin.h>
+#endif
 
 namespace pinlan {
 
@@ -19,10 +24,163 @@ bool isLead(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 // never compared against markup. A lead byte that is the very last byte stands alone.
 std::size_t nextChar(std::string_view s, std::size_t i) { return i + charLength(s, i); }
 
-// Eight bytes at a time: true when none of them is '<' and none has its top bit set, so the
-// whole block is plain single-byte character data.
+// The hot scans look at a block of bytes at a time and get one flag per byte that needs a
+// closer look: SSE2 where the target has it (every x86-64), eight bytes in a 64-bit word
+// otherwise. Lead bytes are always flagged, so everything between flags is plain single-byte
+// text, and a pair is stepped over whole wherever it stands.
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+constexpr std::size_t kBlock = 16;
+using Chunk = __m128i;
+using Flags = std::uint32_t;  // bit k: byte k
+constexpr unsigned kFlagBits = 1;
+
+Chunk loadChunk(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+Flags flagsEqual(Chunk c, char b) {
+  return static_cast<Flags>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8(b))));
+}
+Flags flagsHigh(Chunk c) { return static_cast<Flags>(_mm_movemask_epi8(c)); }
+// Bytes below 0x40 (and, the comparison being signed, every byte of 0x80 or more).
+Flags flagsBelow40(Chunk c) {
+  return static_cast<Flags>(_mm_movemask_epi8(_mm_cmplt_epi8(c, _mm_set1_epi8(0x40))));
+}
+#else
+constexpr std::size_t kBlock = 8;
+using Chunk = std::uint64_t;  // the first byte in the lowest bits, whatever the machine
+using Flags = std::uint64_t;  // 0x80 in each flagged byte
+constexpr unsigned kFlagBits = 8;
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+Chunk loadChunk(const char* p) {
+  std::uint64_t x = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&x, p, sizeof x);
+  } else {
+    for (int k = 0; k < 8; ++k) x |= std::uint64_t{static_cast<unsigned char>(p[k])} << (8 * k);
+  }
+  return x;
+}
+// Exact per byte: no borrow or carry spills into a neighbour.
+Flags flagsEqual(Chunk x, char c) {
+  const std::uint64_t y = x ^ (kOnes * static_cast<unsigned char>(c));
+  return ~(((y & kLow7) + kLow7) | y | kLow7);
+}
+Flags flagsHigh(Chunk x) { return x & kHighBits; }
+Flags flagsBelow40(Chunk x) { return (~((x & kLow7) + kOnes * 0x40) | x) & kHighBits; }
+#endif
+
+// The flags as one bit per byte, byte k in bit k.
+std::uint64_t flagBits(Flags flags) {
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+  return flags;
+#else
+  return ((flags >> 7) * 0x0102040810204080ULL) >> 56;
+#endif
+}
+
+// Walks the characters of [i, n), i being a character start. `flagged` marks in a block the
+// bytes `visit` wants to see, `wanted` says the same of a single byte; lead bytes are never
+// shown to `visit`. visit(at) returns how many bytes it took (at least one), or 0 to stop.
+// Returns where it stopped, or n.
+template <typename Flagged, typename Wanted, typename Visit>
+std::size_t walkChars(const char* p, std::size_t i, std::size_t n, Flagged flagged, Wanted wanted,
+                      Visit visit) {
+  while (i + kBlock <= n) {
+    const Chunk chunk = loadChunk(p + i);
+    const std::uint64_t high = flagBits(flagsHigh(chunk));
+    std::uint64_t flags = flagBits(flagged(chunk)) | high;
+    std::size_t next = i + kBlock;
+    while (flags != 0) {
+      const auto offset = static_cast<std::size_t>(std::countr_zero(flags));
+      std::size_t used = 0;
+      if ((high >> offset) & 1) {
+        // A run of bytes >= 0x80 that starts on a character: its pairs line up from its
+        // start, and when its length is odd the last lead takes the byte after the run (in
+        // this block or the next). Taking whole runs spares a step per Chinese character.
+        const auto run = static_cast<std::size_t>(std::countr_one(high >> offset));
+        used = run + (run & 1);
+      } else {
+        used = visit(i + offset);
+        if (used == 0) return i + offset;
+      }
+      if (offset + used >= kBlock) {
+        next = i + offset + used;
+        break;
+      }
+      flags &= ~std::uint64_t{0} << (offset + used);
+    }
+    i = next;
+  }
+  while (i < n) {
+    if (isLead(p[i])) {
+      i += 2;
+    } else if (!wanted(p[i])) {
+      ++i;
+    } else {
+      const std::size_t used = visit(i);
+      if (used == 0) return i;
+      i += used;
+    }
+  }
+  return n;
+}
+
+// Position of the next `stop` byte that starts a character at or after `i`, or `n`.
+std::size_t findStop(const char* p, std::size_t i, std::size_t n, char stop) {
+  return walkChars(
+      p, i, n, [stop](Chunk c) { return flagsEqual(c, stop); }, [stop](char c) { return c == stop; },
+      [](std::size_t) -> std::size_t { return 0; });
+}
+
+// End of character data starting at `i`: the next '<' that starts a character, or `n`.
+std::size_t skipText(const char* p, std::size_t i, std::size_t n) { return findStop(p, i, n, '<'); }
+
+// skipText for a value, which also notes whether an '&' was passed, so that a read of a value
+// without one is a plain copy. Most of a load is spent here.
+std::size_t skipValueText(const char* p, std::size_t i, std::size_t n, bool& sawAmpersand) {
+  return walkChars(
+      p, i, n, [](Chunk c) { return flagsEqual(c, '<') | flagsEqual(c, '&'); },
+      [](char c) { return c == '<' || c == '&'; },
+      [&](std::size_t at) -> std::size_t {
+        if (p[at] == '<') return 0;
+        sawAmpersand = true;
+        return 1;
+      });
+}
+
+// The '/' bytes of a path of at most 64 bytes without two-byte characters, bit k for byte k:
+// every such byte then separates segments. False for any other path, whose segments are found
+// one by one. Blocks are read straight from the path, the last one ending at its end (copying
+// the path aside first would stall each read on the copy).
+bool quickSeparators(std::string_view path, std::uint64_t& slashes) {
+  const char* p = path.data();
+  const std::size_t n = path.size();
+  if (n > 64) return false;
+  slashes = 0;
+  if (n < kBlock) {
+    for (std::size_t k = 0; k < n; ++k) {
+      if (isLead(p[k])) return false;
+      if (p[k] == '/') slashes |= std::uint64_t{1} << k;
+    }
+    return true;
+  }
+  std::uint64_t high = 0;
+  const auto take = [&](std::size_t at) {
+    const Chunk chunk = loadChunk(p + at);
+    high |= flagBits(flagsHigh(chunk));
+    slashes |= flagBits(flagsEqual(chunk, '/')) << at;
+  };
+  for (std::size_t k = 0; k + kBlock <= n; k += kBlock) take(k);
+  if (n % kBlock != 0) take(n - kBlock);
+  return high == 0;
+}
+
+std::uint32_t load4(const char* p) {
+  std::uint32_t x;
+  std::memcpy(&x, p, sizeof x);
+  return x;
+}
 
 std::uint64_t load8(const char* p) {
   std::uint64_t x;
@@ -30,52 +188,32 @@ std::uint64_t load8(const char* p) {
   return x;
 }
 
-bool plainBlock(std::uint64_t x) {
-  const std::uint64_t lt = x ^ (kOnes * '<');
-  return (((lt - kOnes) & ~lt) | x) & kHighBits ? false : true;
-}
-
-// End of character data starting at `i`: the next '<' that starts a character, or `n`.
-// This loop carries most of a load, hence the block test before the careful byte walk.
-std::size_t skipText(const char* p, std::size_t i, std::size_t n) {
-  for (;;) {
-    while (i + 8 <= n && plainBlock(load8(p + i))) i += 8;
-    const std::size_t stop = std::min(n, i + 8);
-    while (i < stop) {
-      const unsigned char c = static_cast<unsigned char>(p[i]);
-      if (c == '<') return i;
-      i += (c >= 0x80) ? 2 : 1;
-    }
-    if (i >= n) return n;
-  }
-}
-
-// First position in [i, end) holding a byte of 0x80 or more, or `end`.
-std::size_t firstHigh(const char* p, std::size_t i, std::size_t end) {
-  while (i + 8 <= end && (load8(p + i) & kHighBits) == 0) i += 8;
-  while (i < end && !isLead(p[i])) ++i;
-  return i;
-}
-
 // Equality of two short byte runs; names are a handful of bytes, where a library call costs
-// more than the comparison.
+// more than the comparison. Overlapping loads cover the tail without reading past either run.
 bool sameBytes(const char* a, const char* b, std::size_t n) {
-  for (; n >= 8; n -= 8, a += 8, b += 8) {
-    if (load8(a) != load8(b)) return false;
+  if (n >= 8) {
+    for (std::size_t k = 0; k + 8 < n; k += 8) {
+      if (load8(a + k) != load8(b + k)) return false;
+    }
+    return load8(a + n - 8) == load8(b + n - 8);
   }
-  for (; n > 0; --n, ++a, ++b) {
-    if (*a != *b) return false;
+  if (n >= 4) return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (a[k] != b[k]) return false;
   }
   return true;
 }
 
-// The first four bytes of a name, zero-padded, as one number.
-std::uint32_t prefixOf(const char* p, std::size_t n) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < n && i < 4; ++i) {
-    value |= static_cast<std::uint32_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+// A name's length and first bytes as one number: looking a child up by name compares these and
+// reads the name itself only on a likely match. Equal names give equal keys, and a key mixes
+// in the length, so the two ways of taking the first bytes never meet.
+std::uint64_t nameKey(const char* p, std::size_t n) {
+  std::uint64_t key = static_cast<std::uint64_t>(n) << 32;
+  if (n >= 4) return key | load4(p);
+  for (std::size_t i = 0; i < n; ++i) {
+    key |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
   }
-  return value;
+  return key;
 }
 
 // Bytes that end a name inside a tag. A two-byte character never ends one.
@@ -87,18 +225,15 @@ constexpr std::array<bool, 256> kEndsName = [] {
   return table;
 }();
 
+// End of the name starting at `i`. Names are mostly letters and '_', all at 0x40 or above,
+// so only the bytes below that are looked at.
 std::size_t scanName(const char* p, std::size_t i, std::size_t n) {
-  while (i < n) {
-    const unsigned char c = static_cast<unsigned char>(p[i]);
-    if (c >= 0x80) {
-      i += 2;
-    } else if (kEndsName[c]) {
-      return i;
-    } else {
-      ++i;
-    }
-  }
-  return n;
+  return walkChars(
+      p, i, n, [](Chunk c) { return flagsBelow40(c); },
+      [](char c) { return static_cast<unsigned char>(c) < 0x40; },
+      [p](std::size_t at) -> std::size_t {
+        return kEndsName[static_cast<unsigned char>(p[at])] ? 0 : 1;
+      });
 }
 
 std::size_t skipBlanks(std::string_view s, std::size_t i) {
@@ -239,62 +374,48 @@ std::string_view trimmed(std::string_view t) {
 // plain prefix test is enough: none of the five holds an '&' or a two-byte character, so a
 // run that a second '&' or a two-byte character cuts short can never match.
 std::size_t matchReference(std::string_view rest, char& replacement) {
-  struct Ref {
-    std::string_view text;
-    char value;
-  };
-  static constexpr Ref kRefs[] = {
-      {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&apos;", '\''}, {"&quote;", '"'}};
-  for (const Ref& ref : kRefs) {
-    if (rest.substr(0, ref.text.size()) == ref.text) {
-      replacement = ref.value;
-      return ref.text.size();
+  const auto is = [&](std::string_view ref, char value) {
+    if (rest.size() < ref.size()) return false;
+    for (std::size_t k = 1; k < ref.size(); ++k) {  // rest[0] is the '&'
+      if (rest[k] != ref[k]) return false;
     }
+    replacement = value;
+    return true;
+  };
+  if (rest.size() < 4) return 0;
+  switch (rest[1]) {
+    case 'l':
+      return is("&lt;", '<') ? 4 : 0;
+    case 'g':
+      return is("&gt;", '>') ? 4 : 0;
+    case 'a':
+      if (is("&amp;", '&')) return 5;
+      return is("&apos;", '\'') ? 6 : 0;
+    case 'q':
+      return is("&quote;", '"') ? 7 : 0;
+    default:
+      return 0;
   }
-  return 0;
 }
 
 // `t` (trimmed, starting on a character) with its references decoded, into `out`.
 void assignDecoded(std::string_view t, Text& out) {
   const char* p = t.data();
-  const std::size_t n = t.size();
-  const void* firstAmp = std::memchr(p, '&', n);
-  if (firstAmp == nullptr) {
-    out.assign(t);
-    return;
-  }
   out.clear();
-  out.reserve(n);
-  std::size_t amp = static_cast<std::size_t>(static_cast<const char*>(firstAmp) - p);
-  std::size_t i = 0;  // always on a character start
-  while (i < n) {
-    if (amp < i) {  // that '&' was a second byte or has been dealt with: find the next
-      const void* hit = std::memchr(p + i, '&', n - i);
-      amp = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - p) : n;
-    }
-    const std::size_t high = firstHigh(p, i, amp);
-    if (high < amp) {
-      // Two-byte characters before the '&': copy through them; the '&' may be a second byte.
-      std::size_t k = high;
-      while (k < n && isLead(p[k])) k += 2;
-      k = std::min(k, n);
-      out.append(p + i, k - i);
-      i = k;
-      continue;
-    }
-    out.append(p + i, amp - i);
-    i = amp;
-    if (i == n) break;
-    char replacement = 0;
-    const std::size_t len = matchReference(t.substr(i), replacement);
-    if (len == 0) {
-      out.push_back('&');
-      ++i;
-    } else {
-      out.push_back(replacement);
-      i += len;
-    }
-  }
+  out.reserve(t.size());
+  std::size_t copied = 0;  // t up to here is in out
+  walkChars(
+      p, 0, t.size(), [](Chunk c) { return flagsEqual(c, '&'); }, [](char c) { return c == '&'; },
+      [&](std::size_t at) -> std::size_t {
+        char replacement = 0;
+        const std::size_t len = matchReference(t.substr(at), replacement);
+        if (len == 0) return 1;  // copied as it stands, with the text around it
+        out.append(p + copied, at - copied);
+        out.push_back(replacement);
+        copied = at + len;
+        return len;
+      });
+  out.append(p + copied, t.size() - copied);
 }
 
 // The value of a stretch that skipped constructs or CDATA sections interrupt. `i` is just
@@ -328,6 +449,7 @@ void XmlDoc::clear() {
   buffer_.clear();
   nodes_.clear();
   children_.clear();
+  childKeys_.clear();
 }
 
 bool XmlDoc::load(std::string_view gbkBytes) {
@@ -345,7 +467,14 @@ bool XmlDoc::parse() {
   const std::string_view s(buffer_);
   const char* p = s.data();
   const std::size_t n = s.size();
-  std::vector<std::uint32_t> open;  // explicit stack: nesting depth never reaches the call stack
+  // The open elements, on an explicit stack: nesting depth never reaches the call stack.
+  struct Open {
+    std::uint32_t node;
+    std::uint32_t lastChild;    // kNone until the first child
+    std::uint32_t prevSibling;  // kNone for a first child
+  };
+  std::vector<Open> open;
+  open.reserve(32);
   nodes_.reserve(n / 32 + 8);  // answers run to about 60 bytes per element
   bool rootSeen = false;
   std::size_t i = 0;
@@ -367,7 +496,7 @@ bool XmlDoc::parse() {
       // The name must be the open element's, followed by blanks and '>'. Comparing bytes is
       // exact: the open name ends on a character boundary, so its bytes cannot pair with the
       // byte after them.
-      const Node& top = nodes_[open.back()];
+      const Node& top = nodes_[open.back().node];
       std::size_t k = i + 2;
       if (n - k < top.nameLength || !sameBytes(p + k, p + top.nameBegin, top.nameLength)) {
         return false;
@@ -387,8 +516,28 @@ bool XmlDoc::parse() {
     }
 
     if (open.empty() && rootSeen) return false;  // a second root
+    const auto index = static_cast<std::uint32_t>(nodes_.size());
     const std::size_t nameBegin = i + 1;
-    std::size_t j = scanName(p, nameBegin, n);
+    // Answers repeat themselves: an element is usually named like the one at the same place
+    // in the parent's previous sibling (the fields of an item) or like its own previous
+    // sibling (the items of a list). Checking that guess is cheaper than scanning the name,
+    // and its length is known before the bytes arrive. The guessed name ends on a character
+    // boundary, so equal bytes followed by a name-ending byte are exactly that name.
+    std::size_t j = kNpos;
+    if (!open.empty()) {
+      const Open& top = open.back();
+      const std::uint32_t guess = top.prevSibling != kNone ? index - (top.node - top.prevSibling)
+                                                           : top.lastChild;
+      if (guess != kNone) {
+        const Node& model = nodes_[guess];
+        const std::size_t end = nameBegin + model.nameLength;
+        if (end < n && kEndsName[static_cast<unsigned char>(p[end])] &&
+            sameBytes(p + nameBegin, p + model.nameBegin, model.nameLength)) {
+          j = end;
+        }
+      }
+    }
+    if (j == kNpos) j = scanName(p, nameBegin, n);
     if (j == nameBegin) return false;
     const std::size_t nameEnd = j;
     bool selfClosing = false;
@@ -417,28 +566,36 @@ bool XmlDoc::parse() {
       j = close + 1;
     }
 
-    const auto index = static_cast<std::uint32_t>(nodes_.size());
-    const std::uint32_t parent = open.empty() ? kNone : open.back();
-    if (parent != kNone) ++nodes_[parent].childCount;
+    std::uint32_t parent = kNone;
+    std::uint32_t prevSibling = kNone;
+    if (!open.empty()) {
+      parent = open.back().node;
+      prevSibling = open.back().lastChild;
+      open.back().lastChild = index;
+      ++nodes_[parent].childCount;
+    }
     // Filled field by field in place: a record assembled aside and copied in costs a
     // store-forwarding stall per element on this hot path.
     Node& node = nodes_.emplace_back();
     node.nameBegin = static_cast<std::uint32_t>(nameBegin);
     node.nameLength = static_cast<std::uint32_t>(nameEnd - nameBegin);
-    node.namePrefix = prefixOf(p + nameBegin, nameEnd - nameBegin);
     node.textBegin = kNone;
     node.textEnd = kNone;
     node.parent = parent;
     node.childBegin = 0;
     node.childCount = 0;
+    node.textKind = kPlainText;
     rootSeen = true;
     i = j;
     if (!selfClosing) {
-      // The value's character data is scanned here once; a read then only copies it.
-      i = skipText(p, j, n);
+      // The value's character data is scanned here once; a read then mostly just copies it.
+      bool sawAmpersand = false;
+      i = skipValueText(p, j, n, sawAmpersand);
       node.textBegin = static_cast<std::uint32_t>(j);
       node.textEnd = static_cast<std::uint32_t>(i);
-      open.push_back(index);
+      node.textKind = sawAmpersand ? kMayHoldReference : kPlainText;
+      if (i + 1 < n && (p[i + 1] == '!' || p[i + 1] == '?')) node.textKind |= kInterrupted;
+      open.push_back(Open{index, kNone, prevSibling});
     }
   }
   if (!open.empty() || !rootSeen) return false;
@@ -452,9 +609,13 @@ bool XmlDoc::parse() {
     offset += node.childCount;
     node.childBegin = offset;
   }
+  childKeys_.resize(children_.size());
   for (std::uint32_t k = static_cast<std::uint32_t>(nodes_.size()); k-- > 1;) {
-    Node& parent = nodes_[nodes_[k].parent];
-    children_[--parent.childBegin] = k;
+    const Node& child = nodes_[k];
+    Node& parent = nodes_[child.parent];
+    --parent.childBegin;
+    children_[parent.childBegin] = k;
+    childKeys_[parent.childBegin] = nameKey(p + child.nameBegin, child.nameLength);
   }
   return true;
 }
@@ -463,24 +624,23 @@ std::uint32_t XmlDoc::select(std::string_view path) const {
   if (nodes_.empty() || path.empty()) return kNone;
   const char* p = path.data();
   const std::size_t n = path.size();
-  const auto segmentEnd = [&](std::size_t from) {
-    while (from < n && p[from] != '/') from += isLead(p[from]) ? 2 : 1;
-    return std::min(from, n);
-  };
-
   const char* names = buffer_.data();
-  const auto isNamed = [&](const Node& node, std::string_view segment, std::uint32_t prefix) {
-    return node.nameLength == segment.size() && node.namePrefix == prefix &&
-           (segment.size() <= 4 ||
-            sameBytes(names + node.nameBegin + 4, segment.data() + 4, segment.size() - 4));
+  std::uint64_t slashes = 0;
+  const bool quick = quickSeparators(path, slashes);
+  const auto segmentEnd = [&](std::size_t from) {
+    if (!quick) return findStop(p, from, n, '/');
+    const std::uint64_t ahead = from < 64 ? slashes & (~std::uint64_t{0} << from) : 0;
+    return ahead != 0 ? static_cast<std::size_t>(std::countr_zero(ahead)) : n;
   };
 
   std::size_t end = segmentEnd(0);
   std::string_view segment = path.substr(0, end);
-  if (segment != "@1" &&
-      (segment.starts_with('@') ||
-       !isNamed(nodes_[0], segment, prefixOf(segment.data(), segment.size())))) {
-    return kNone;
+  if (segment.size() != 2 || segment[0] != '@' || segment[1] != '1') {
+    const Node& root = nodes_[0];
+    if (segment.starts_with('@') || segment.size() != root.nameLength ||
+        !sameBytes(segment.data(), names + root.nameBegin, root.nameLength)) {
+      return kNone;
+    }
   }
   std::uint32_t current = 0;
 
@@ -488,31 +648,40 @@ std::uint32_t XmlDoc::select(std::string_view path) const {
   while (i < n) {  // p[i] is a separator
     ++i;
     if (i == n) break;  // a trailing "/" keeps the element reached
-    end = segmentEnd(i);
-    segment = path.substr(i, end - i);
-    i = end;
-
     const Node& node = nodes_[current];
-    const std::uint32_t* first = children_.data() + node.childBegin;
-    const std::uint32_t* last = first + node.childCount;
-    if (segment.starts_with('@')) {
-      if (segment.size() == 1) return kNone;
-      // Digits only. Accumulation stops growing once past the child count, so any number of
-      // digits is safe and a huge position simply selects nothing.
+    if (p[i] == '@') {
+      // Digits only, up to the next '/' or the end; anything else (a lead byte included)
+      // selects nothing. Accumulation stops growing once past the child count, so any number
+      // of digits is safe and a huge position simply selects nothing.
+      std::size_t k = i + 1;
       std::uint64_t position = 0;
-      for (const char c : segment.substr(1)) {
+      for (; k < n && p[k] != '/'; ++k) {
+        const char c = p[k];
         if (c < '0' || c > '9') return kNone;
         if (position <= node.childCount) position = position * 10 + static_cast<unsigned>(c - '0');
       }
-      if (position == 0 || position > node.childCount) return kNone;
-      current = first[position - 1];
+      if (k == i + 1 || position == 0 || position > node.childCount) return kNone;
+      current = children_[node.childBegin + position - 1];
+      i = k;
       continue;
     }
-    const std::uint32_t prefix = prefixOf(segment.data(), segment.size());
-    const std::uint32_t* found = first;
-    while (found != last && !isNamed(nodes_[*found], segment, prefix)) ++found;
-    if (found == last) return kNone;
-    current = *found;
+    end = segmentEnd(i);
+    segment = path.substr(i, end - i);
+    i = end;
+    const std::uint64_t key = nameKey(segment.data(), segment.size());
+    const std::uint64_t* keys = childKeys_.data() + node.childBegin;
+    std::uint32_t found = kNone;
+    for (std::uint32_t k = 0; k < node.childCount; ++k) {
+      if (keys[k] != key) continue;
+      const std::uint32_t child = children_[node.childBegin + k];
+      if (segment.size() <= 4 ||
+          sameBytes(names + nodes_[child].nameBegin + 4, segment.data() + 4, segment.size() - 4)) {
+        found = child;
+        break;
+      }
+    }
+    if (found == kNone) return kNone;
+    current = found;
   }
   return current;
 }
@@ -536,13 +705,16 @@ bool XmlDoc::readText(std::string_view path, Text& value) const {
     return true;
   }
   const std::string_view s(buffer_);
-  // In a loaded document textEnd is the '<' of the markup that ends the first run of
-  // character data. Only a "<?" or "<!" construct there lets the stretch go on.
-  const std::size_t end = node.textEnd;
-  if (end + 1 < s.size() && (s[end + 1] == '!' || s[end + 1] == '?')) {
+  if (node.textKind & kInterrupted) {
     assignInterrupted(s, node.textBegin, value);
+    return true;
+  }
+  std::string_view text = s.substr(node.textBegin, node.textEnd - node.textBegin);
+  if (!text.empty() && (isBlank(text.front()) || isBlank(text.back()))) text = trimmed(text);
+  if (node.textKind & kMayHoldReference) {
+    assignDecoded(text, value);
   } else {
-    assignDecoded(trimmed(s.substr(node.textBegin, end - node.textBegin)), value);
+    value.assign(text.data(), text.size());
   }
   return true;
 }

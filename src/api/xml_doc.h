@@ -67,13 +67,16 @@ class XmlDoc {
   struct Node {
     std::uint32_t nameBegin;   // offset of the name in buffer_
     std::uint32_t nameLength;
-    std::uint32_t namePrefix;  // the name's first four bytes, zero-padded: most lookups stop here
     std::uint32_t textBegin;   // offset just after the start tag's '>', kNone if self-closing
     std::uint32_t textEnd;     // the first markup after textBegin (character data ends there)
     std::uint32_t parent;      // kNone for the root
     std::uint32_t childBegin;  // first entry of this element's children in children_
     std::uint32_t childCount;
+    std::uint32_t textKind;    // kPlainText or a combination of the two flags below
   };
+  static constexpr std::uint32_t kPlainText = 0;
+  static constexpr std::uint32_t kMayHoldReference = 1;  // an '&' stands in [textBegin, textEnd)
+  static constexpr std::uint32_t kInterrupted = 2;  // a "<?" or "<!" construct stands at textEnd
 
   void clear();
   bool parse();
@@ -82,6 +85,7 @@ class XmlDoc {
   std::string buffer_;                   // the answer with comments removed
   std::vector<Node> nodes_;              // document order; nodes_[0] is the root
   std::vector<std::uint32_t> children_;  // child indices, each element's children contiguous
+  std::vector<std::uint64_t> childKeys_;  // per children_ entry: name length and first bytes
 };
 
 }  // namespace pinlan

@@ -1,7 +1,11 @@
 #include "app/browser_view.h"
 
 #include <webkit2/webkit2.h>
+#include <wx/filename.h>
 #include <wx/sizer.h>
+#include <wx/utils.h>
+
+#include "app/file_replace.h"
 
 namespace pinlan {
 
@@ -14,11 +18,51 @@ wxWebView* createBrowserView(wxWindow* host) {
     webkit_settings_set_default_charset(settings, "GBK");
   }
   view->EnableContextMenu(false);
+  // The page opens its items, badges and chats in a new window; the embedded view has none, so
+  // they go to the user's browser, where a purchase is made.
+  view->Bind(wxEVT_WEBVIEW_NEWWINDOW, [](wxWebViewEvent& e) { wxLaunchDefaultBrowser(e.GetURL()); });
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(view, 1, wxEXPAND);
   host->SetSizer(sizer);
-  view->LoadURL(wxWebViewDefaultURLStr);
+  showInBrowser(view, wxWebViewDefaultURLStr);
   return view;
+}
+
+namespace {
+
+bool isAddress(const wxString& target) {
+  // Anything with a scheme is an address; a Linux path never holds a colon before its first
+  // slash.
+  const int colon = target.Find(':');
+  const int slash = target.Find('/');
+  return colon > 0 && (slash < 0 || colon < slash);
+}
+
+}  // namespace
+
+void showInBrowser(wxWebView* view, const wxString& target) {
+  if (!view) return;
+  auto* native = static_cast<WebKitWebView*>(view->GetNativeBackend());
+  if (isAddress(target) || !native) {
+    view->LoadURL(target);
+    return;
+  }
+  // Opened by its address, the page would be typed by its content: the desktop's type database
+  // takes an XHTML document type for XML, and an XML page is read as UTF-8 whatever the view's
+  // default, so the GBK text breaks off at its first Chinese character. Handed over as HTML from
+  // its own address, the page reads as a Windows browser reads it.
+  const wxString url = wxFileName::FileNameToURL(wxFileName(target));
+  const auto page = readWholeFile(std::string(target.utf8_str()));
+  if (!page) {
+    view->LoadURL(url);  // shows the view's own "cannot open" page, as a missing file would
+    return;
+  }
+  // Data handed over without a character set would be taken for UTF-8, so the view's default
+  // is named.
+  const gchar* charset = webkit_settings_get_default_charset(webkit_web_view_get_settings(native));
+  GBytes* bytes = g_bytes_new(page->data(), page->size());
+  webkit_web_view_load_bytes(native, bytes, "text/html", charset, url.utf8_str());
+  g_bytes_unref(bytes);
 }
 
 }  // namespace pinlan

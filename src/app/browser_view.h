@@ -7,7 +7,12 @@ namespace pinlan {
 
 // Creates the view filling `host`, set up for the result page: GBK as the character set of a
 // page that declares none (the page is written that way, as a Chinese Windows browser reads it),
-// and no context menu. Shows "about:blank". Null when no web view can be made.
+// and no context menu; a link that asks for a new window opens in the user's browser. Shows
+// "about:blank". Null when no web view can be made.
 wxWebView* createBrowserView(wxWindow* host);
+
+// Shows `target` in the view: an address ("about:blank", "http://...") as it is; a local file as
+// an HTML page at its "file://" address, read in the view's default character set.
+void showInBrowser(wxWebView* view, const wxString& target);
 
 }  // namespace pinlan

@@ -4,18 +4,23 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
-#include <iterator>
+#include <sys/stat.h>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
 namespace pinlan {
 
 std::optional<Bytes> readWholeFile(const std::filesystem::path& path) {
+  std::error_code error;
+  // A directory opens as a stream on this platform and only fails (by throwing) when read.
+  if (std::filesystem::is_directory(path, error)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  Bytes content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ostringstream content;
+  content << in.rdbuf();
   if (in.bad()) return std::nullopt;
-  return content;
+  return std::move(content).str();
 }
 
 namespace {

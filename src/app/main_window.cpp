@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/listbox.h>
@@ -15,10 +16,11 @@
 #include "app/link_label.h"
 #include "app/settings_files.h"
 #include "app/update_check.h"
+#include "app/window_resources.h"
 #include "present/handlers.h"
 #include "present/result_page.h"
 
-#include "../../resources/icon100.xpm"
+#include "icon100.xpm"
 
 namespace pinlan {
 
@@ -153,8 +155,8 @@ void buildMainWindow(Shell& shell, wxDialog* window) {
   Session& session = shell.session;
   MainControls& controls = shell.controls;
 
-  // The process keeps to the first processor from the start of main(), before the toolkit starts
-  // threads of its own; nothing is left to do here for it.
+  // The restriction to the first processor is made at the start of main(), before the toolkit
+  // starts threads of its own, and made again once the window is up (see pinlan_app.cpp).
   window->SetBackgroundColour(colourFromBgr(kWhite));
   window->SetIcon(programIcon());
 
@@ -205,6 +207,9 @@ void buildMainWindow(Shell& shell, wxDialog* window) {
     // once, so the jobs can be waited for once the window is gone.
     shell.bridge.close();
     window->Destroy();
+    // Closing this window ends the program. The toolkit would end its loop only once it counts
+    // no top-level window left, and with the web view in this window it does not get there.
+    wxTheApp->ExitMainLoop();
   });
 }
 
@@ -212,7 +217,7 @@ void openAccountDialog(Shell& shell) {
   wxDialog* owner = shell.mainWindow.get();
   if (!owner) return;
   auto* dialog = new wxDialog;
-  if (!wxXmlResource::Get()->LoadDialog(dialog, owner, "1100")) {
+  if (!loadDialogLayout(dialog, owner, "1100")) {
     delete dialog;
     return;
   }

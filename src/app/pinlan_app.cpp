@@ -1,6 +1,8 @@
 // Program entry: the desktop program's start-up and end.
+#include <csignal>
 #include <memory>
 
+#include <glib-unix.h>
 #include <wx/app.h>
 #include <wx/xrc/xmlres.h>
 
@@ -22,13 +24,21 @@ class PinlanApp : public wxApp {
     installDefaultSteps(shell_->session);
 
     auto* window = new wxDialog;
-    if (!wxXmlResource::Get()->LoadDialog(window, nullptr, "1000")) {
+    if (!loadDialogLayout(window, nullptr, "1000")) {
       delete window;
       return false;
     }
     SetTopWindow(window);
     buildMainWindow(*shell_, window);
     window->Show();
+    // The graphics driver starts threads with the window and gives them a processor mask of
+    // their own; once the window is up they are brought to the first processor too.
+    CallAfter([] { restrictToFirstProcessor(); });
+
+    // A session ending, or a test, asks with SIGTERM: the window closes as if the user closed
+    // it, so the jobs are let go and waited for as on any other end.
+    for (const int signal : {SIGTERM, SIGINT})
+      g_unix_signal_add(signal, &PinlanApp::closeOnSignal, this);
     return true;
   }
 
@@ -43,6 +53,12 @@ class PinlanApp : public wxApp {
   }
 
  private:
+  static gboolean closeOnSignal(gpointer self) {
+    auto* app = static_cast<PinlanApp*>(self);
+    if (app->shell_ && app->shell_->mainWindow) app->shell_->mainWindow->Close();
+    return G_SOURCE_CONTINUE;
+  }
+
   std::unique_ptr<Shell> shell_;
 };
 

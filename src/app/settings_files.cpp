@@ -33,7 +33,8 @@ Text statusLabelText(std::string_view nick) {
 
 void loadAffiliateNick(Session& session, const std::filesystem::path& programDir) {
   const Text nick = readStoredNick(programDir);
-  session.state.with([&](SearchState& s) { s.affiliateNick = nick.empty() ? Text(kBuiltInNick) : nick; });
+  session.state.with(
+      [&](SearchState& s) { s.affiliateNick = nick.empty() ? Text(kBuiltInNick) : nick; });
   if (nick.empty()) return;
   session.controls.setText(Control::StatusLabel, statusLabelText(nick));
   session.controls.show(Control::StatusLabel, true);

@@ -23,14 +23,14 @@ void UiBridge::post(std::function<void()> work) {
   });
 }
 
-bool UiBridge::handOverAndWait(std::function<void()> work, std::shared_ptr<void> keepAlive) {
+bool UiBridge::handOverAndWait(std::function<void()> work) {
   struct Done {
     bool ran = false;
   };
   auto done = std::make_shared<Done>();
   std::unique_lock lock(core_->mutex);
   if (core_->isClosed || !wxTheApp) return false;
-  wxTheApp->CallAfter([core = core_, work = std::move(work), done, keepAlive] {
+  wxTheApp->CallAfter([core = core_, work = std::move(work), done] {
     if (core->closed()) return;
     work();
     {

@@ -27,8 +27,9 @@ class UiBridge {
   template <typename R>
   R call(std::function<R()> work) {
     if (onUiThread()) return core_->closed() ? R{} : work();
+    // Shared with the queued call, which may still run after a closed bridge let this caller go.
     auto result = std::make_shared<std::optional<R>>();
-    const bool ran = handOverAndWait([work = std::move(work), result] { *result = work(); }, result);
+    const bool ran = handOverAndWait([work = std::move(work), result] { *result = work(); });
     return ran && result->has_value() ? std::move(**result) : R{};
   }
 
@@ -38,7 +39,8 @@ class UiBridge {
   static bool onUiThread();
 
  private:
-  // Shared with the queued calls, which may outlive nothing but must never touch a dead bridge.
+  // Shared with the queued calls, so a call still queued when the bridge goes finds it closed
+  // rather than gone.
   struct Core {
     mutable std::mutex mutex;
     std::condition_variable answered;
@@ -50,8 +52,7 @@ class UiBridge {
   };
 
   // Queues `work` on the UI thread and waits until it has run (true) or the bridge closed (false).
-  // `keepAlive` holds the result slot for as long as the queued call can still write to it.
-  bool handOverAndWait(std::function<void()> work, std::shared_ptr<void> keepAlive);
+  bool handOverAndWait(std::function<void()> work);
 
   std::shared_ptr<Core> core_;
 };

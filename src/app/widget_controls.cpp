@@ -1,7 +1,6 @@
 #include "app/widget_controls.h"
 
 #include <wx/choice.h>
-#include <wx/filename.h>
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
@@ -9,6 +8,7 @@
 #include <wx/webview.h>
 
 #include "api/encoding.h"
+#include "app/browser_view.h"
 
 namespace pinlan {
 
@@ -17,15 +17,6 @@ wxString toWx(const Text& gbk) { return wxString::FromUTF8(utf8FromGbk(gbk)); }
 Text fromWx(const wxString& s) {
   const wxScopedCharBuffer utf8 = s.utf8_str();
   return gbkFromUtf8(std::string_view(utf8.data(), utf8.length()));
-}
-
-wxString browserUrlFor(const wxString& target) {
-  // Anything with a scheme is an address already; a Linux path never holds a colon before its
-  // first slash.
-  const int colon = target.Find(':');
-  const int slash = target.Find('/');
-  if (colon > 0 && (slash < 0 || colon < slash)) return target;
-  return wxFileName::FileNameToURL(wxFileName(target));
 }
 
 namespace {
@@ -149,14 +140,15 @@ void WidgetControls::check(Control radio) {
 void WidgetControls::messageBox(const Text& message, const Text& title) {
   bridge_.call<int>([message, title] {
     // No owner: the box stands on its own, as the program's messages always have.
-    wxMessageDialog box(nullptr, toWx(message), toWx(title), wxOK | wxCENTRE | wxDIALOG_NO_PARENT);
+    wxMessageDialog box(nullptr, toWx(message), toWx(title),
+                        wxOK | wxCENTRE | wxDIALOG_NO_PARENT);
     return box.ShowModal();
   });
 }
 
 void WidgetControls::navigate(const Text& target) {
   bridge_.post([this, target] {
-    if (auto* view = dynamic_cast<wxWebView*>(browser_.get())) view->LoadURL(browserUrlFor(toWx(target)));
+    if (auto* view = dynamic_cast<wxWebView*>(browser_.get())) showInBrowser(view, toWx(target));
   });
 }
 

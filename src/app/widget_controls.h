@@ -56,8 +56,4 @@ class WidgetControls : public MainControls {
   wxWeakRef<wxWindow> browser_;
 };
 
-// "file://" URL for a local path, the target unchanged when it already is an address
-// ("about:blank", "http://...").
-wxString browserUrlFor(const wxString& target);
-
 }  // namespace pinlan

@@ -23,6 +23,27 @@ bool loadWindowResources() {
   return resources->LoadDocument(doc, "windows.xrc");
 }
 
+bool loadDialogLayout(wxDialog* dialog, wxWindow* parent, const wxString& name) {
+  wxXmlResource* resources = wxXmlResource::Get();
+  if (!resources->LoadDialog(dialog, parent, name)) return false;
+  // The loader converts the window's own size before it gives the window the layout's font, so
+  // the size comes out in larger units than the controls inside. Converted again here, window
+  // and controls share one unit.
+  if (const wxXmlNode* node = resources->GetResourceNode(name)) {
+    for (const wxXmlNode* child = node->GetChildren(); child; child = child->GetNext()) {
+      if (child->GetName() != "size") continue;
+      long width = 0, height = 0;
+      const wxString value = child->GetNodeContent();
+      if (value.EndsWith("d") && value.BeforeFirst(',').ToLong(&width) &&
+          value.AfterFirst(',').BeforeLast('d').ToLong(&height)) {
+        dialog->SetClientSize(dialog->ConvertDialogToPixels(wxSize(width, height)));
+        dialog->Centre();
+      }
+    }
+  }
+  return true;
+}
+
 void applyCompactLook() {
   static const char css[] =
       "button, entry, combobox button, radiobutton, listbox row {"

@@ -102,7 +102,7 @@ TEST(ResultPage, OneCellInEachModeWithAndWithoutRebate) {
   const std::vector<Text> badges{"http://pics.taobaocdn.com/newrank/s_blue_1.gif"};
   for (DisplayMode mode : {DisplayMode::largePictures, DisplayMode::smallPictures}) {
     const Text head = fixture(mode == DisplayMode::largePictures ? "head_large" : "head_small", kIdentifiers);
-    for (const Text nick : {Text("hollowfern"), Text("mynick")}) {
+    for (const Text& nick : {Text("hollowfern"), Text("mynick")}) {
       const bool rebate = nick != "hollowfern";
       const Text page = renderResultPage({items, badges, nick, mode, kChat});
       EXPECT_EQ(page, head + expectedCell(items[0], badges[0], mode, rebate) + fixture("tail"));
