@@ -3,7 +3,6 @@
 // The goal: XmlDoc load plus every read the item list makes stays within 1.5x of pugixml's
 // parse alone (parse_default), both run here side by side.
 #include <benchmark/benchmark.h>
-#include <pugixml.hpp>
 
 #include <array>
 #include <string>
@@ -11,13 +10,19 @@
 
 #include "api/xml_doc.h"
 
+// The comparison needs pugixml; without it the XmlDoc figures still run on their own.
+#if __has_include(<pugixml.hpp>)
+#include <pugixml.hpp>
+#define PINLAN_BENCH_PUGIXML 1
+#endif
+
 namespace {
 
 // A taobao.taobaoke.items.get answer after conversion to GBK: 40 items of 11 fields, about
 // 30 KB, with highlighted titles (escaped markup) and Chinese text as the platform sends them.
 std::string itemsAnswer(int items) {
-  const std::string phone = "\xca\xd6\xbb\xfa";             // 手机
-  const std::string dress = "\xc5\xae\xd7\xb0";             // 女装
+  const std::string phone = "\xca\xd6\xbb\xfa";                   // 手机
+  const std::string dress = "\xc5\xae\xd7\xb0";                   // 女装
   const std::string place = "\xd5\xe3\xbd\xad \xba\xbc\xd6\xdd";  // 浙江 杭州
   std::string xml =
       "<?xml version=\"1.0\" encoding=\"utf-8\" ?><taobaoke_items_get_response>"
@@ -25,10 +30,12 @@ std::string itemsAnswer(int items) {
   for (int i = 1; i <= items; ++i) {
     const std::string n = std::to_string(i);
     xml += "<taobaoke_item>";
-    xml += "<click_url>http://s.click.taobao.com/t_8?e=7HZ6jHSTbIWuRnVt%2FKrhOnd1O%2BvkOm3bu6"
-           "Q9y7WKXkTmBo4fM1H0v4eRaGaSxgAKc7Sr3bIoB5H0MqKW2c8KnEOfKZlmRxIPjDNkx9YbOv0Tm8ySB" +
-           n + "Dq%2BswWJuygKqZsj3GSr3H0xGkOnCZi0gR5%2F0pSqqDxZmNsGAK1Vne1A%3D%3D&amp;p=mm_"
-           "12345678_0_0&amp;n=19</click_url>";
+    xml +=
+        "<click_url>http://s.click.taobao.com/t_8?e=7HZ6jHSTbIWuRnVt%2FKrhOnd1O%2BvkOm3bu6"
+        "Q9y7WKXkTmBo4fM1H0v4eRaGaSxgAKc7Sr3bIoB5H0MqKW2c8KnEOfKZlmRxIPjDNkx9YbOv0Tm8ySB" +
+        n +
+        "Dq%2BswWJuygKqZsj3GSr3H0xGkOnCZi0gR5%2F0pSqqDxZmNsGAK1Vne1A%3D%3D&amp;p=mm_"
+        "12345678_0_0&amp;n=19</click_url>";
     xml += "<commission>" + std::to_string(i % 9) + ".60</commission>";
     xml += "<commission_num>" + std::to_string(i * 7) + "</commission_num>";
     xml += "<commission_rate>" + std::to_string(500 + i) + ".00</commission_rate>";
@@ -140,6 +147,7 @@ void BM_XmlDocLoadOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_XmlDocLoadOnly);
 
+#ifdef PINLAN_BENCH_PUGIXML
 void BM_PugixmlParse(benchmark::State& state) {
   const std::string& text = answer();
   for (auto _ : state) {
@@ -170,5 +178,6 @@ void BM_PugixmlParseAndRead(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_PugixmlParseAndRead);
+#endif
 
 }  // namespace

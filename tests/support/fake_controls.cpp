@@ -137,4 +137,12 @@ void FakeControls::setItems(Control box, const std::vector<Text>& labels) {
   controls_[box].selection = labels.empty() ? -1 : 0;
 }
 
+void FakeControls::forgetRecorded() {
+  std::lock_guard lock(mutex_);
+  messages_.clear();
+  messages_.shrink_to_fit();
+  navigations_.clear();
+  navigations_.shrink_to_fit();
+}
+
 }  // namespace pinlan::test

@@ -43,6 +43,8 @@ class FakeControls : public MainControls {
   std::vector<Text> navigations();
   bool isShown(Control c);
   void setItems(Control box, const std::vector<Text>& labels);
+  // Drops the messages and navigations recorded so far (long sessions that only watch memory).
+  void forgetRecorded();
 
  private:
   struct State {
