@@ -199,12 +199,13 @@ void buildMainWindow(Shell& shell, wxDialog* window) {
     startSearch(session);
   } else {
     controls.navigate(gbkFromUtf8(page.string()));
-    startUpdateCheck(session);
+    startUpdateCheck(shell);
   }
 
   window->Bind(wxEVT_CLOSE_WINDOW, [&shell, window](wxCloseEvent&) {
     // From here on no job reaches the widgets, and a job waiting on the UI thread goes on at
     // once, so the jobs can be waited for once the window is gone.
+    shell.closing = true;
     shell.bridge.close();
     window->Destroy();
     // Closing this window ends the program. The toolkit would end its loop only once it counts

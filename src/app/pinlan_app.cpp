@@ -45,6 +45,7 @@ class PinlanApp : public wxApp {
   int OnExit() override {
     if (shell_) {
       // The window is gone and the bridge closed with it; jobs still running finish without it.
+      shell_->closing = true;
       shell_->bridge.close();
       shell_->session.jobs.waitIdle();
       shell_.reset();

@@ -4,13 +4,15 @@
 
 namespace pinlan {
 
-std::filesystem::path programDirectory() {
+std::filesystem::path executablePath() {
   std::error_code error;
   // /proc/self/exe names the file that is running even when the program was started through a
   // symbolic link or a relative path, which is what "next to the executable" means.
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return {};
-  return exe.parent_path();
+  return exe;
 }
+
+std::filesystem::path programDirectory() { return executablePath().parent_path(); }
 
 }  // namespace pinlan

@@ -5,6 +5,9 @@
 
 namespace pinlan {
 
+// The running executable's full path, as the system knows it. Empty when it cannot be read.
+std::filesystem::path executablePath();
+
 // The directory of the running executable, without a trailing separator. Empty when the
 // executable's path cannot be read; the settings files are then looked for in the working
 // directory.

@@ -2,6 +2,7 @@
 // the logic sees them, the search session and where the settings files live.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 
 #include <wx/dialog.h>
@@ -9,20 +10,26 @@
 
 #include "api/search_state.h"
 #include "app/ui_bridge.h"
+#include "app/update_check.h"
 #include "app/widget_controls.h"
 
 namespace pinlan {
 
 struct Shell {
   Shell(std::filesystem::path dir, Endpoints endpoints)
-      : session(controls, std::move(endpoints)), programDir(std::move(dir)) {}
+      : programDir(std::move(dir)), session(controls, std::move(endpoints)) {}
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
 
   UiBridge bridge;
   WidgetControls controls{bridge};
-  Session session;  // after the controls it refers to; its jobs end before they go
   std::filesystem::path programDir;
+  // Set by the main window's close, before the jobs are waited for: an update under way (a
+  // download, say) then ends at once rather than hold up the end of the program.
+  std::atomic<bool> closing = false;
+  ProgramUpdateHost updateHost{*this};
+  // After everything its jobs refer to: the jobs end before those go.
+  Session session;
   wxWeakRef<wxDialog> mainWindow;
 };
 

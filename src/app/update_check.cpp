@@ -1,7 +1,49 @@
 #include "app/update_check.h"
 
+#include <wx/msgdlg.h>
+
+#include "api/encoding.h"
+#include "app/ini_file.h"
+#include "app/program_dir.h"
+#include "app/settings_files.h"
+#include "app/shell.h"
+#include "update/start_program.h"
+#include "update/update_flow.h"
+
 namespace pinlan {
 
-void startUpdateCheck(Session&) {}
+std::filesystem::path ProgramUpdateHost::programDirectory() { return shell_.programDir; }
+
+Text ProgramUpdateHost::runningExecutableName() {
+  // The name goes into "config.ini" as GBK, and the next start turns it back into a file name.
+  return gbkFromUtf8(executablePath().filename().string());
+}
+
+bool ProgramUpdateHost::recordOldExecutable(const Text& name) {
+  return writeIniValue(configFilePath(shell_.programDir), kConfigSection, kOldExecutableKey, name);
+}
+
+bool ProgramUpdateHost::startProgram(const std::filesystem::path& file) {
+  return pinlan::startProgram(file);
+}
+
+void ProgramUpdateHost::closeMainWindow() {
+  // Not waited for: the close waits for the jobs, this one among them.
+  shell_.bridge.post([&shell = shell_] {
+    if (wxDialog* window = shell.mainWindow.get()) window->Close();
+  });
+}
+
+bool ProgramUpdateHost::askYesNo(const Text& message, const Text& title) {
+  return shell_.bridge.call<bool>([message, title] {
+    return wxMessageBox(toWx(message), toWx(title), wxYES_NO | wxDIALOG_NO_PARENT, nullptr) ==
+           wxYES;
+  });
+}
+
+void startUpdateCheck(Shell& shell) {
+  shell.session.jobs.start(
+      [&shell] { UpdateChecker(shell.session, shell.updateHost, &shell.closing); });
+}
 
 }  // namespace pinlan

@@ -7,7 +7,9 @@ Needs an X server and a session bus with the accessibility services: ctest runs 
 """
 
 import os
+import re
 import shutil
+import subprocess
 import sys
 import time
 import unittest
@@ -22,6 +24,9 @@ import pyatspi  # noqa: E402
 
 ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqrstuvwxyz"
 STATUS_PREFIX = "淘客佣金返还帐号["
+UPDATE_TITLE = "更新提示："
+UPDATE_QUESTION = "发现新版本是否更新"
+NEW_VERSION_FILE = "Pinlanv.1.7.exe"
 
 
 def client_panel(window):
@@ -48,6 +53,24 @@ def web_headings(window):
 
 def has_state(acc, state):
     return acc.getState().contains(state)
+
+
+def update_question(program):
+    """The showing message box that asks whether to update, or None."""
+    for j in range(program.app.childCount):
+        window = program.app.getChildAtIndex(j)
+        if (window is not None and window.getRoleName() == "alert" and is_showing(window)
+                and find_all(window, "label", UPDATE_QUESTION)):
+            return window
+    return None
+
+
+def window_titles():
+    """The titles of the X server's windows: the accessibility tree names a message box after
+    its kind ("Question"), not its title."""
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True,
+                          check=True).stdout
+    return re.findall(r'^\s*0x[0-9a-f]+ "(.*)":', tree, re.M)
 
 
 class GuiTest(unittest.TestCase):
@@ -210,6 +233,52 @@ class GuiTest(unittest.TestCase):
                    lambda: find_all(program.main, "table cell", "手机"))
         time.sleep(2)
         self.assertEqual(self.items_requests(), [])
+        self.assertEqual(program.close(), 0)
+
+    def start_with_an_announced_update(self):
+        """A start that finds an earlier result page while the notice announces 1.7; returns the
+        program, the update question once it is up, and the file the new version leaves when it
+        runs."""
+        temp_dir = fresh_folder("pinlan-tmp-")
+        self.addCleanup(shutil.rmtree, temp_dir, True)
+        with open(os.path.join(temp_dir, "taobao.html"), "wb") as f:
+            f.write("<html><body><h1>上次的结果页</h1></body></html>".encode("gbk"))
+        marker = os.path.join(temp_dir, "new-version-ran")
+        self.standin.set_fault("notice_version", "1.7")
+        self.standin.set_fault("marker", marker)
+        program = self.start(temp_dir)
+        question = wait_until("the update question", lambda: update_question(program))
+        self.assertIn(UPDATE_TITLE, window_titles())
+        return program, question, marker
+
+    def test_yes_to_an_update_downloads_and_starts_the_new_version_and_closes(self):
+        program, question, marker = self.start_with_an_announced_update()
+        click(find(question, "push button", "Yes"))
+
+        wait_until("the new version to run", lambda: os.path.exists(marker))
+        wait_until("the program to end by itself", lambda: program.process.poll() is not None)
+        self.assertEqual(program.process.returncode, 0)
+        with open(os.path.join(self.program_dir, NEW_VERSION_FILE), "rb") as f:
+            self.assertTrue(f.read().startswith(b"#!/bin/sh\n"))
+        # The download's temporary file is gone; nothing else was written next to the program.
+        self.assertEqual(sorted(os.listdir(self.program_dir)),
+                         sorted(["pinlan", NEW_VERSION_FILE, "config.ini"]))
+        with open(os.path.join(self.program_dir, "config.ini"), "rb") as f:
+            lines = f.read().decode("gbk").splitlines()
+        self.assertEqual(lines, ["[Lumora]", "gxq=pinlan"])
+
+    def test_no_to_an_update_leaves_the_program_running_as_it_was(self):
+        program, question, marker = self.start_with_an_announced_update()
+        click(find(question, "push button", "No"))
+
+        wait_until("the question to close", lambda: update_question(program) is None)
+        time.sleep(2)
+        self.assertIsNone(program.process.poll())
+        self.assertTrue(is_showing(program.main))
+        self.assertFalse(is_showing(control(program.main, "label", "发现新版正在更新")))
+        self.assertEqual(self.standin.count("/download/Pinlan.exe"), 0)
+        self.assertEqual(os.listdir(self.program_dir), ["pinlan"])
+        self.assertFalse(os.path.exists(marker))
         self.assertEqual(program.close(), 0)
 
 

@@ -13,6 +13,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 import urllib.request
 import warnings
 
@@ -70,6 +71,18 @@ class Standin:
     def log(self):
         with urllib.request.urlopen(self.base + "/_standin/log", timeout=10) as reply:
             return json.load(reply)
+
+    def set_fault(self, name, value=None):
+        """Sets the stand-in's fault `name` (see tools/standin/standin.py) for what follows."""
+        query = {"name": name} if value is None else {"name": name, "value": value}
+        address = self.base + "/_standin/fault?" + urllib.parse.urlencode(query)
+        with urllib.request.urlopen(address, timeout=10) as reply:
+            if not json.load(reply).get("ok"):
+                raise AssertionError(f"the stand-in refused the fault {query}")
+
+    def count(self, route):
+        """How often `route` was asked for."""
+        return self.log()["counts"].get(route, 0)
 
     def requests(self, method):
         """The parameters of every gateway request for `method`, oldest first."""
