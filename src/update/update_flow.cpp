@@ -32,7 +32,8 @@ UpdateOutcome runUpdate(Session& session, UpdateHost& host, std::string_view lat
                         const std::atomic<bool>* cancel) {
   if (!isSafeVersion(latestVersion)) return UpdateOutcome::noUpdate;
   const std::filesystem::path directory = host.programDirectory();
-  const Text fileName = updateFileName(latestVersion);
+  // The version is GBK text from the notice page; this system's file names are UTF-8.
+  const Text fileName = utf8FromGbk(updateFileName(latestVersion));
   MainControls& controls = session.controls;
 
   const DownloadResult downloaded = Downloader(
