@@ -1,6 +1,5 @@
 #include "api/xml_doc.h"
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -8,6 +7,16 @@
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
 #include <emmintrin.h>
+#endif
+
+// The scanning helpers below are small at every call site once their lambdas are known, but
+// compilers at -O2 keep some of them out of line, which costs a call per tag or per value.
+#if defined(__GNUC__) || defined(__clang__)
+#define PINLAN_ALWAYS_INLINE __attribute__((always_inline)) inline
+#elif defined(_MSC_VER)
+#define PINLAN_ALWAYS_INLINE __forceinline
+#else
+#define PINLAN_ALWAYS_INLINE inline
 #endif
 
 namespace pinlan {
@@ -32,7 +41,6 @@ std::size_t nextChar(std::string_view s, std::size_t i) { return i + charLength(
 constexpr std::size_t kBlock = 16;
 using Chunk = __m128i;
 using Flags = std::uint32_t;  // bit k: byte k
-constexpr unsigned kFlagBits = 1;
 
 Chunk loadChunk(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 Flags flagsEqual(Chunk c, char b) {
@@ -47,7 +55,6 @@ Flags flagsBelow40(Chunk c) {
 constexpr std::size_t kBlock = 8;
 using Chunk = std::uint64_t;  // the first byte in the lowest bits, whatever the machine
 using Flags = std::uint64_t;  // 0x80 in each flagged byte
-constexpr unsigned kFlagBits = 8;
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
@@ -84,8 +91,8 @@ std::uint64_t flagBits(Flags flags) {
 // shown to `visit`. visit(at) returns how many bytes it took (at least one), or 0 to stop.
 // Returns where it stopped, or n.
 template <typename Flagged, typename Wanted, typename Visit>
-std::size_t walkChars(const char* p, std::size_t i, std::size_t n, Flagged flagged, Wanted wanted,
-                      Visit visit) {
+PINLAN_ALWAYS_INLINE std::size_t walkChars(const char* p, std::size_t i, std::size_t n,
+                                           Flagged flagged, Wanted wanted, Visit visit) {
   while (i + kBlock <= n) {
     const Chunk chunk = loadChunk(p + i);
     const std::uint64_t high = flagBits(flagsHigh(chunk));
@@ -129,8 +136,8 @@ std::size_t walkChars(const char* p, std::size_t i, std::size_t n, Flagged flagg
 // Position of the next `stop` byte that starts a character at or after `i`, or `n`.
 std::size_t findStop(const char* p, std::size_t i, std::size_t n, char stop) {
   return walkChars(
-      p, i, n, [stop](Chunk c) { return flagsEqual(c, stop); }, [stop](char c) { return c == stop; },
-      [](std::size_t) -> std::size_t { return 0; });
+      p, i, n, [stop](Chunk c) { return flagsEqual(c, stop); },
+      [stop](char c) { return c == stop; }, [](std::size_t) -> std::size_t { return 0; });
 }
 
 // End of character data starting at `i`: the next '<' that starts a character, or `n`.
@@ -190,7 +197,7 @@ std::uint64_t load8(const char* p) {
 
 // Equality of two short byte runs; names are a handful of bytes, where a library call costs
 // more than the comparison. Overlapping loads cover the tail without reading past either run.
-bool sameBytes(const char* a, const char* b, std::size_t n) {
+PINLAN_ALWAYS_INLINE bool sameBytes(const char* a, const char* b, std::size_t n) {
   if (n >= 8) {
     for (std::size_t k = 0; k + 8 < n; k += 8) {
       if (load8(a + k) != load8(b + k)) return false;
@@ -202,6 +209,15 @@ bool sameBytes(const char* a, const char* b, std::size_t n) {
     if (a[k] != b[k]) return false;
   }
   return true;
+}
+
+// Equality of two names of length n whose first four bytes are known to agree (their keys
+// match). Overlapping loads that end at the last byte settle most names in one comparison.
+PINLAN_ALWAYS_INLINE bool sameAfterKey(const char* a, const char* b, std::size_t n) {
+  if (n <= 4) return true;
+  if (n <= 8) return load4(a + n - 4) == load4(b + n - 4);
+  if (n <= 12) return load8(a + n - 8) == load8(b + n - 8);
+  return sameBytes(a + 4, b + 4, n - 4);
 }
 
 // A name's length and first bytes as one number: looking a child up by name compares these and
@@ -312,8 +328,13 @@ Skipped skipConstruct(std::string_view s, std::size_t i) {
   return r;
 }
 
+// Whether a comment opener starts a character in [i, end) of `s`.
+bool holdsCommentOpener(std::string_view s, std::size_t i, std::size_t end) {
+  return findFrom(s.substr(0, end), i, "<!--") != kNpos;
+}
+
 // Could `in` hold a comment? '!' is rare in answers, so looking for it is far cheaper than
-// looking at every '<'. A false alarm only costs the careful copy.
+// looking at every '<'. A false alarm only costs a second parse.
 bool mayHoldComment(std::string_view in) {
   const char* p = in.data();
   const char* end = p + in.size();
@@ -330,10 +351,6 @@ bool mayHoldComment(std::string_view in) {
 
 // Comments go before anything else is read, wherever they stand. False when one never ends.
 bool stripComments(std::string_view in, std::string& out) {
-  if (!mayHoldComment(in)) {
-    out.assign(in);
-    return true;
-  }
   out.clear();
   out.reserve(in.size());
   std::size_t done = 0;
@@ -449,21 +466,28 @@ void XmlDoc::clear() {
   buffer_.clear();
   nodes_.clear();
   children_.clear();
-  childKeys_.clear();
 }
 
 bool XmlDoc::load(std::string_view gbkBytes) {
   clear();
   // Offsets are 32-bit; kNone must stay free as a marker.
   if (gbkBytes.empty() || gbkBytes.size() >= kNone) return false;
-  if (!stripComments(gbkBytes, buffer_) || !parse()) {
+  // Comments go first, but answers hardly ever hold one: parse the bytes as they are and
+  // strip only when the parse met a comment opener, or failed on input that may hold one
+  // (an opener inside a tag makes the plain parse fail). Until its first comment a document
+  // reads the same either way, so a plain parse that met no opener is the right tree.
+  buffer_.assign(gbkBytes);
+  bool sawCommentOpener = false;
+  if (parse(sawCommentOpener)) return true;
+  if (sawCommentOpener || mayHoldComment(gbkBytes)) {
     clear();
-    return false;
+    if (stripComments(gbkBytes, buffer_) && parse(sawCommentOpener)) return true;
   }
-  return true;
+  clear();
+  return false;
 }
 
-bool XmlDoc::parse() {
+bool XmlDoc::parse(bool& sawCommentOpener) {
   const std::string_view s(buffer_);
   const char* p = s.data();
   const std::size_t n = s.size();
@@ -509,8 +533,16 @@ bool XmlDoc::parse() {
     }
 
     if (kind == '?' || kind == '!') {
+      if (s.compare(i, 4, "<!--") == 0) {
+        sawCommentOpener = true;
+        return false;
+      }
       const Skipped skipped = skipConstruct(s, i);
       if (skipped.next == kNpos) return false;
+      if (holdsCommentOpener(s, i + 2, skipped.next)) {
+        sawCommentOpener = true;
+        return false;
+      }
       i = skipped.next;
       continue;
     }
@@ -526,8 +558,8 @@ bool XmlDoc::parse() {
     std::size_t j = kNpos;
     if (!open.empty()) {
       const Open& top = open.back();
-      const std::uint32_t guess = top.prevSibling != kNone ? index - (top.node - top.prevSibling)
-                                                           : top.lastChild;
+      const std::uint32_t guess =
+          top.prevSibling != kNone ? index - (top.node - top.prevSibling) : top.lastChild;
       if (guess != kNone) {
         const Node& model = nodes_[guess];
         const std::size_t end = nameBegin + model.nameLength;
@@ -563,6 +595,10 @@ bool XmlDoc::parse() {
       if (k >= n || (p[k] != '"' && p[k] != '\'')) return false;
       const std::size_t close = findChar(s, k + 1, p[k]);
       if (close == kNpos) return false;
+      if (holdsCommentOpener(s, k + 1, close)) {
+        sawCommentOpener = true;
+        return false;
+      }
       j = close + 1;
     }
 
@@ -609,13 +645,12 @@ bool XmlDoc::parse() {
     offset += node.childCount;
     node.childBegin = offset;
   }
-  childKeys_.resize(children_.size());
   for (std::uint32_t k = static_cast<std::uint32_t>(nodes_.size()); k-- > 1;) {
     const Node& child = nodes_[k];
     Node& parent = nodes_[child.parent];
     --parent.childBegin;
-    children_[parent.childBegin] = k;
-    childKeys_[parent.childBegin] = nameKey(p + child.nameBegin, child.nameLength);
+    children_[parent.childBegin] =
+        Child{nameKey(p + child.nameBegin, child.nameLength), k, child.nameBegin};
   }
   return true;
 }
@@ -661,7 +696,7 @@ std::uint32_t XmlDoc::select(std::string_view path) const {
         if (position <= node.childCount) position = position * 10 + static_cast<unsigned>(c - '0');
       }
       if (k == i + 1 || position == 0 || position > node.childCount) return kNone;
-      current = children_[node.childBegin + position - 1];
+      current = children_[node.childBegin + position - 1].node;
       i = k;
       continue;
     }
@@ -669,14 +704,13 @@ std::uint32_t XmlDoc::select(std::string_view path) const {
     segment = path.substr(i, end - i);
     i = end;
     const std::uint64_t key = nameKey(segment.data(), segment.size());
-    const std::uint64_t* keys = childKeys_.data() + node.childBegin;
+    const Child* first = children_.data() + node.childBegin;
+    const Child* last = first + node.childCount;
     std::uint32_t found = kNone;
-    for (std::uint32_t k = 0; k < node.childCount; ++k) {
-      if (keys[k] != key) continue;
-      const std::uint32_t child = children_[node.childBegin + k];
-      if (segment.size() <= 4 ||
-          sameBytes(names + nodes_[child].nameBegin + 4, segment.data() + 4, segment.size() - 4)) {
-        found = child;
+    for (const Child* child = first; child != last; ++child) {
+      if (child->key == key &&
+          sameAfterKey(names + child->nameBegin, segment.data(), segment.size())) {
+        found = child->node;
         break;
       }
     }

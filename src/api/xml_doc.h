@@ -9,8 +9,9 @@
 //  - the declaration and every other "<?" or "<!" construct is skipped, except a CDATA section
 //    inside an element, which is part of that element's text;
 //  - empty input, input without a root element, an end tag that does not match its start tag,
-//    an element left open, a second root element, character data outside the root and any
-//    other malformed markup fail the load;
+//    an element left open, a second root element, character data outside the root, a comment,
+//    CDATA section or other construct that never ends, any other malformed markup and input
+//    of 4 GiB or more fail the load;
 //  - attributes are checked for form (name = quoted value) and otherwise ignored.
 //
 // Node paths: segments separated by "/".
@@ -31,8 +32,8 @@
 // stands. Processing instructions and other skipped constructs inside the stretch do not end
 // it; they are left out of the value.
 //
-// One XmlDoc belongs to one reader: a load and the reads that follow it are not meant to be
-// shared between threads.
+// One XmlDoc belongs to one reader: a load must not overlap any other call on the same
+// document. Reads keep no state, so a loaded document may be read from several threads.
 #pragma once
 
 #include <cstdint>
@@ -65,27 +66,34 @@ class XmlDoc {
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
   struct Node {
-    std::uint32_t nameBegin;   // offset of the name in buffer_
+    std::uint32_t nameBegin;  // offset of the name in buffer_
     std::uint32_t nameLength;
     std::uint32_t textBegin;   // offset just after the start tag's '>', kNone if self-closing
     std::uint32_t textEnd;     // the first markup after textBegin (character data ends there)
     std::uint32_t parent;      // kNone for the root
     std::uint32_t childBegin;  // first entry of this element's children in children_
     std::uint32_t childCount;
-    std::uint32_t textKind;    // kPlainText or a combination of the two flags below
+    std::uint32_t textKind;  // kPlainText or a combination of the two flags below
   };
   static constexpr std::uint32_t kPlainText = 0;
   static constexpr std::uint32_t kMayHoldReference = 1;  // an '&' stands in [textBegin, textEnd)
   static constexpr std::uint32_t kInterrupted = 2;  // a "<?" or "<!" construct stands at textEnd
 
   void clear();
-  bool parse();
+  // Builds the tree from buffer_. Stops, false, at a comment opener, setting the flag.
+  bool parse(bool& sawCommentOpener);
   std::uint32_t select(std::string_view path) const;
 
-  std::string buffer_;                   // the answer with comments removed
-  std::vector<Node> nodes_;              // document order; nodes_[0] is the root
-  std::vector<std::uint32_t> children_;  // child indices, each element's children contiguous
-  std::vector<std::uint64_t> childKeys_;  // per children_ entry: name length and first bytes
+  std::string buffer_;       // the answer, without its comments if it had any
+  std::vector<Node> nodes_;  // document order; nodes_[0] is the root
+  // One entry per element but the root, each element's children side by side in document
+  // order. A lookup by name scans the keys and reads the name itself only on a likely match.
+  struct Child {
+    std::uint64_t key;        // name length and first bytes
+    std::uint32_t node;       // index in nodes_
+    std::uint32_t nameBegin;  // the child's name in buffer_, here to spare a look at nodes_
+  };
+  std::vector<Child> children_;
 };
 
 }  // namespace pinlan

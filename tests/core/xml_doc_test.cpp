@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pinlan {
@@ -35,7 +36,8 @@ const char kPathFixture[] =
     " <taobaoke_items list=\"true\">\n"
     "  <taobaoke_item><title>one</title><price>1.00</price></taobaoke_item>\n"
     "  <other_name><title>two</title></other_name>\n"
-    "  <taobaoke_item><Title>upper</Title><title>three</title><title>again</title></taobaoke_item>\n"
+    "  <taobaoke_item><Title>upper</Title><title>three</title><title>again</title>"
+    "</taobaoke_item>\n"
     " </taobaoke_items>\n"
     " <total_results>3</total_results>\n"
     " <\x81\x40><\x81/>slash pair</\x81/></\x81\x40>\n"  // 丂, and a synthetic pair ending in '/'
@@ -101,6 +103,10 @@ TEST(XmlDocPath, SelectsExactlyWhatTheRuleSays) {
       {"@1/\x81\x40/\x81//", true, "slash pair", 0},
       {"@1/\x81\x40/\x81", false, "", 0},
       {"@1/@\x81\x31", false, "", 0},
+      {"taobaoke_items_get_response/\x81\x40/\x81/", true, "slash pair", 0},
+      // Long paths are split the slow way; they mean the same.
+      {"taobaoke_items_get_response/taobaoke_items/@00000000000000000000003/Title", true, "upper",
+       0},
   };
   for (const PathCase& c : cases) {
     SCOPED_TRACE(c.path);
@@ -110,6 +116,25 @@ TEST(XmlDocPath, SelectsExactlyWhatTheRuleSays) {
     EXPECT_EQ(doc.readText(c.path, value), c.selects);
     EXPECT_EQ(count, c.selects ? c.count : 77);
     EXPECT_EQ(value, c.selects ? Text(c.text) : Text("kept"));
+  }
+}
+
+TEST(XmlDocPath, NamesSharingTheirFirstBytesStayApart) {
+  XmlDoc doc;
+  ASSERT_TRUE(
+      doc.load("<r><abcdX>5</abcdX><abcdY>6</abcdY><abcd_one_x>9</abcd_one_x>"
+               "<abcd_one_y>10</abcd_one_y><abcdefghijklmnop1>13</abcdefghijklmnop1>"
+               "<abcdefghijklmnop2>14</abcdefghijklmnop2></r>"));
+  const std::pair<const char*, const char*> found[] = {
+      {"@1/abcdY", "6"}, {"@1/abcd_one_y", "10"}, {"@1/abcdefghijklmnop2", "14"}};
+  for (const auto& [path, text] : found) {
+    Text value;
+    EXPECT_TRUE(doc.readText(path, value)) << path;
+    EXPECT_EQ(value, text) << path;
+  }
+  for (const char* path : {"@1/abcdZ", "@1/abcd_one_z", "@1/abcdefghijklmnop3", "@1/abcd"}) {
+    Text value = "kept";
+    EXPECT_FALSE(doc.readText(path, value)) << path;
   }
 }
 
@@ -173,6 +198,63 @@ TEST(XmlDocText, FollowsTheValueRule) {
     Text value = "kept";
     ASSERT_TRUE(doc.readText("@1/v", value));
     EXPECT_EQ(value, c.value);
+  }
+}
+
+// Comments are removed before anything else is read, wherever they stand: inside tags,
+// attribute values, CDATA sections and processing instructions too.
+TEST(XmlDocText, CommentsGoBeforeAnythingElse) {
+  struct Case {
+    const char* text;
+    const char* path;
+    const char* value;
+    int count;
+  };
+  const Case cases[] = {
+      {"<r><a b=\"<!--\"/><c/><d e=\"-->\"/></r>", "@1/", "", 1},
+      {"<r><a<!-- x -->>t</a></r>", "@1/a", "t", 0},
+      {"<r><a <!-- x -->b='1'>t</a></r>", "@1/a", "t", 0},
+      {"<r><a>t</a<!-- x -->></r>", "@1/a", "t", 0},
+      {"<r><v><![CDATA[a<!--b-->c]]></v></r>", "@1/v", "ac", 0},
+      {"<?pi <!-- ?> -->?><r>t</r>", "@1", "t", 0},
+      {"<r><v>a<!-- <w/> -->b</v></r>", "@1/v", "ab", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    XmlDoc doc;
+    ASSERT_TRUE(doc.load(c.text));
+    Text value = "kept";
+    int count = -1;
+    ASSERT_TRUE(doc.readText(c.path, value));
+    ASSERT_TRUE(doc.childCount(c.path, count));
+    EXPECT_EQ(value, c.value);
+    EXPECT_EQ(count, c.count);
+  }
+}
+
+// Long values go through the block-wise scans: every piece below lands on every offset
+// within a block, so a pair that straddles a block edge is checked as well.
+TEST(XmlDocText, TwoByteCharactersAtEveryBlockAlignment) {
+  const std::string body =
+      "\x81<"                              // a second byte that looks like a tag
+      "\x81\x81\x81<"                      // an odd run: its last lead takes the '<'
+      "\x81&lt;"                           // a second byte that looks like a reference
+      "\xca\xd6&lt;"                       // a real character, then a reference
+      "\x81\x81&amp;"                      // an even run, then a reference
+      + std::string(20, '\xca') + "&gt;";  // a run longer than a block
+  const std::string decoded =
+      "\x81<\x81\x81\x81<\x81&lt;\xca\xd6<\x81\x81&" + std::string(20, '\xca') + ">";
+  for (int shift = 0; shift < 40; ++shift) {
+    SCOPED_TRACE(shift);
+    const std::string lead(static_cast<std::size_t>(shift), 'a');
+    XmlDoc doc;
+    ASSERT_TRUE(doc.load("<r><v>" + lead + body + "</v><w/></r>"));
+    Text value;
+    ASSERT_TRUE(doc.readText("@1/v", value));
+    EXPECT_EQ(value, lead + decoded);
+    int count = 0;
+    ASSERT_TRUE(doc.childCount("@1/", count));
+    EXPECT_EQ(count, 2);
   }
 }
 
@@ -383,17 +465,18 @@ TEST(XmlDocAnswers, ItemList) {
       {"http://s.click.taobao.com/t_8?e=2", "<missing>", "\xba\xbc\xd6\xdd", "\xcc\xd4\xb1\xa6",
        "http://img02.taobaocdn.com/bao/2.jpg", "9.90", "A&amp;B"},
   };
-  EXPECT_EQ(readList(doc, "@1/taobaoke_items/",
-                     {"click_url", "commission", "item_location", "nick", "pic_url", "price",
-                      "title"}),
-            expected);
+  EXPECT_EQ(
+      readList(doc, "@1/taobaoke_items/",
+               {"click_url", "commission", "item_location", "nick", "pic_url", "price", "title"}),
+      expected);
 }
 
 TEST(XmlDocAnswers, EmptyItemListCountsZero) {
   XmlDoc doc;
-  ASSERT_TRUE(doc.load("<taobaoke_items_get_response><taobaoke_items list=\"true\">\r\n"
-                       "</taobaoke_items><total_results>0</total_results>"
-                       "</taobaoke_items_get_response>"));
+  ASSERT_TRUE(
+      doc.load("<taobaoke_items_get_response><taobaoke_items list=\"true\">\r\n"
+               "</taobaoke_items><total_results>0</total_results>"
+               "</taobaoke_items_get_response>"));
   int count = 5;
   ASSERT_TRUE(doc.childCount("@1/taobaoke_items/", count));
   EXPECT_EQ(count, 0);
@@ -401,9 +484,10 @@ TEST(XmlDocAnswers, EmptyItemListCountsZero) {
 
 TEST(XmlDocAnswers, ErrorResponseHasNoItemList) {
   XmlDoc doc;
-  ASSERT_TRUE(doc.load("<?xml version=\"1.0\" encoding=\"utf-8\" ?><error_response><code>27"
-                       "</code><msg>Invalid session</msg><sub_code>isv.invalid-permission"
-                       "</sub_code></error_response>"));
+  ASSERT_TRUE(
+      doc.load("<?xml version=\"1.0\" encoding=\"utf-8\" ?><error_response><code>27"
+               "</code><msg>Invalid session</msg><sub_code>isv.invalid-permission"
+               "</sub_code></error_response>"));
   int count = 5;
   EXPECT_FALSE(doc.childCount("@1/taobaoke_items/", count));
   EXPECT_EQ(count, 5);
