@@ -1,8 +1,8 @@
 #include "api/categories.h"
 
 #include "api/encoding.h"
-#include "api/http_client.h"
 #include "api/itemcats_request.h"
+#include "api/platform_fetch.h"
 #include "api/xml_doc.h"
 
 namespace pinlan {
@@ -26,10 +26,7 @@ std::vector<Category> readCategories(std::string_view answer) {
 void loadCategories(Session& session, long parentCid, std::uint64_t run) {
   const SignedRequest request =
       buildItemCatsRequest(parentCid, currentTimestamp(), session.endpoints.gatewayUrl);
-  HttpRequest http;
-  http.url = request.url;
-  http.timeoutSeconds = session.requestTimeoutSeconds;
-  const Bytes answer = ConvertEncoding(HttpClient::Request(http).body, "UTF-8", "GBK");
+  const Bytes answer = fetchPlatformAnswer(session, request.url);
   const std::vector<Category> categories = readCategories(asText(answer));
   MainControls& c = session.controls;
 

@@ -1,8 +1,8 @@
 #include "api/search.h"
 
 #include "api/encoding.h"
-#include "api/http_client.h"
 #include "api/option_tables.h"
+#include "api/platform_fetch.h"
 #include "api/request_timestamp.h"
 
 namespace pinlan {
@@ -113,11 +113,7 @@ void runSearch(Session& session, std::uint64_t serial) {
   const SignedRequest request =
       buildItemsRequest(query, currentTimestamp(), session.endpoints.gatewayUrl);
 
-  HttpRequest http;
-  http.url = request.url;
-  http.timeoutSeconds = session.requestTimeoutSeconds;
-  const HttpResult fetched = HttpClient::Request(http);
-  Bytes answer = ConvertEncoding(fetched.body, "UTF-8", "GBK");
+  const Bytes answer = fetchPlatformAnswer(session, request.url);
 
   const bool current = session.state.with([&](SearchState& s) {
     if (s.searchSerial != serial) return false;

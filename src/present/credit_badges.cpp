@@ -1,7 +1,7 @@
 #include "present/credit_badges.h"
 
 #include "api/encoding.h"
-#include "api/http_client.h"
+#include "api/platform_fetch.h"
 #include "api/url_encode.h"
 #include "api/users_request.h"
 #include "api/xml_doc.h"
@@ -73,10 +73,7 @@ std::vector<Text> nickBatches(const std::vector<ItemRecord>& items) {
 std::vector<Text> requestUsers(Session& session, const Text& nicks) {
   const SignedRequest request =
       buildUsersRequest(nicks, currentTimestamp(), session.endpoints.gatewayUrl);
-  HttpRequest http;
-  http.url = request.url;
-  http.timeoutSeconds = session.requestTimeoutSeconds;
-  const Bytes answer = ConvertEncoding(HttpClient::Request(http).body, "UTF-8", "GBK");
+  const Bytes answer = fetchPlatformAnswer(session, request.url);
   session.state.with([&](SearchState& s) { s.lastAnswer = answer; });
   return readBadges(asText(answer), session.endpoints.pictureBase);
 }

@@ -11,54 +11,21 @@
 #include "api/search.h"
 #include "present/steps.h"
 #include "support/fake_controls.h"
-#include "support/standin_process.h"
-#include "support/temp_dir.h"
+#include "support/standin_session.h"
 
 namespace pinlan {
 namespace {
 
 using test::FakeControls;
-using test::StandinProcess;
 
-int countOf(const std::string& haystack, const std::string& needle) {
-  int n = 0;
-  for (auto p = haystack.find(needle); p != std::string::npos; p = haystack.find(needle, p + 1)) ++n;
-  return n;
-}
+using test::countOf;
 
-struct Faults : ::testing::Test {
-  static inline StandinProcess* standin = nullptr;
-  static void SetUpTestSuite() { standin = new StandinProcess(); }
-  static void TearDownTestSuite() {
-    delete standin;
-    standin = nullptr;
-  }
-
-  FakeControls controls;
-  std::unique_ptr<test::ScopedTempDir> tmpDir;
-  std::filesystem::path tmp;
-  std::unique_ptr<Session> session;
-
+struct Faults : test::StandinSessionTest {
   void SetUp() override {
-    ASSERT_TRUE(standin->running());
-    ASSERT_TRUE(standin->reset());
-    tmpDir = std::make_unique<test::ScopedTempDir>("fault");
-    tmp = tmpDir->path();
-    session = std::make_unique<Session>(controls, Endpoints::onServer(standin->baseUrl()));
+    StandinSessionTest::SetUp();
     session->requestTimeoutSeconds = 2;
-    installDefaultSteps(*session);
-  }
-  void TearDown() override {
-    if (session) session->jobs.waitIdle();
-    session.reset();
-    tmpDir.reset();
   }
 
-  void search(const Text& keyword) {
-    controls.setText(Control::keywordBox, keyword);
-    startSearch(*session);
-    session->jobs.waitIdle();
-  }
   std::size_t itemCount() {
     return session->state.with([](SearchState& s) { return s.items.size(); });
   }

@@ -15,20 +15,14 @@
 #include "present/result_page.h"
 #include "present/steps.h"
 #include "support/fake_controls.h"
-#include "support/standin_process.h"
-#include "support/temp_dir.h"
+#include "support/standin_session.h"
 
 namespace pinlan {
 namespace {
 
 using test::FakeControls;
-using test::StandinProcess;
 
-int countOf(const std::string& haystack, const std::string& needle) {
-  int n = 0;
-  for (auto p = haystack.find(needle); p != std::string::npos; p = haystack.find(needle, p + 1)) ++n;
-  return n;
-}
+using test::countOf;
 
 std::vector<std::string> matches(const std::string& text, const std::string& pattern) {
   std::vector<std::string> out;
@@ -43,37 +37,10 @@ std::string readFile(const std::filesystem::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-struct StandinFlow : ::testing::Test {
-  static inline StandinProcess* standin = nullptr;
-  static void SetUpTestSuite() { standin = new StandinProcess(); }
-  static void TearDownTestSuite() {
-    delete standin;
-    standin = nullptr;
-  }
-
-  FakeControls controls;
-  std::unique_ptr<test::ScopedTempDir> tmpDir;
-  std::filesystem::path tmp;
-  std::unique_ptr<Session> session;
-
-  void SetUp() override {
-    ASSERT_TRUE(standin->running());
-    ASSERT_TRUE(standin->reset());
-    tmpDir = std::make_unique<test::ScopedTempDir>("flow");
-    tmp = tmpDir->path();
-    session = std::make_unique<Session>(controls, Endpoints::onServer(standin->baseUrl()));
-    installDefaultSteps(*session);
-  }
-  void TearDown() override {
-    if (session) session->jobs.waitIdle();
-    session.reset();
-    tmpDir.reset();
-  }
-
+struct StandinFlow : test::StandinSessionTest {
   int itemRequests() {
     return countOf(standin->log(), "\"query\": \"api_key=21457963&method=taobao.taobaoke.items.get&");
   }
-  void settle() { session->jobs.waitIdle(); }
 };
 
 TEST_F(StandinFlow, KeywordSearchEndsWithItemsBadgesAndAPage) {
