@@ -10,6 +10,8 @@
 
 #include "api/encoding.h"
 #include "present/result_page.h"
+#include "support/fake_controls.h"
+#include "support/temp_dir.h"
 
 namespace pinlan {
 namespace {
@@ -152,8 +154,8 @@ TEST(ResultPage, ValuesAreEscapedForWhereTheyLand) {
 }
 
 TEST(ResultPage, WriteReplacesTheFileWhole) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("pinlan-page-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const test::ScopedTempDir tmp("write");
+  const std::filesystem::path dir = tmp.path();
   const auto path = dir / "taobao.html";
   ASSERT_TRUE(writeResultPage(path, "first, longer page"));
   ASSERT_TRUE(writeResultPage(path, Text("sec\0nd", 6)));
@@ -162,7 +164,44 @@ TEST(ResultPage, WriteReplacesTheFileWhole) {
   EXPECT_EQ(content, Text("sec\0nd", 6));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);  // no temporary left
   EXPECT_FALSE(writeResultPage(dir / "missing-dir" / "taobao.html", "x"));
-  std::filesystem::remove_all(dir);
+}
+
+TEST(BuildResultPage, WritesShowsAndGivesTheCategoryListBack) {
+  const test::ScopedTempDir tmp("build");
+  test::FakeControls controls;
+  Session session(controls, Endpoints::onServer("http://127.0.0.1:9"));
+  controls.enable(Control::categoryList, false);
+  controls.check(Control::smallPictureRadio);
+  const std::uint64_t serial = session.state.with([](SearchState& s) {
+    s.items = {sampleItem()};
+    s.itemsSerial = ++s.searchSerial;
+    return s.itemsSerial;
+  });
+  buildResultPage(session, serial);
+  const auto path = tmp.path() / "taobao.html";
+  ASSERT_TRUE(std::filesystem::exists(path));
+  std::ifstream in(path, std::ios::binary);
+  const std::string page((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(page.find("_160x160.jpg"), std::string::npos);
+  EXPECT_EQ(controls.navigations(), std::vector<Text>{path.string()});
+  EXPECT_TRUE(controls.isEnabled(Control::categoryList));
+}
+
+TEST(BuildResultPage, ANewerSearchStopsTheBuild) {
+  const test::ScopedTempDir tmp("stale");
+  test::FakeControls controls;
+  Session session(controls, Endpoints::onServer("http://127.0.0.1:9"));
+  controls.enable(Control::categoryList, false);
+  const std::uint64_t serial = session.state.with([](SearchState& s) {
+    s.items = {sampleItem()};
+    s.itemsSerial = ++s.searchSerial;
+    ++s.searchSerial;  // a newer search has started
+    return s.itemsSerial;
+  });
+  buildResultPage(session, serial);
+  EXPECT_FALSE(std::filesystem::exists(tmp.path() / "taobao.html"));
+  EXPECT_TRUE(controls.navigations().empty());
+  EXPECT_TRUE(controls.isEnabled(Control::categoryList));
 }
 
 }  // namespace
