@@ -9,6 +9,7 @@ Bytes fetchPlatformAnswer(const Session& session, const Text& url) {
   HttpRequest http;
   http.url = url;
   http.timeoutSeconds = session.requestTimeoutSeconds;
+  http.cancel = &session.cancelRequests;
   return ConvertEncoding(HttpClient::Request(http).body, "UTF-8", "GBK");
 }
 

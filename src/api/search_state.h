@@ -1,6 +1,7 @@
 // The process-wide search state and the session that carries it to every job.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -78,6 +79,9 @@ struct Session {
   // Inactivity time-out of the platform requests; 0 is the usual 10 seconds. Shortened only by
   // tests that need a stalled answer cut quickly.
   int requestTimeoutSeconds = 0;
+  // Set when the program closes: platform requests still under way are abandoned at once
+  // instead of holding the exit for up to their time-out.
+  std::atomic<bool> cancelRequests{false};
   Guarded<SearchState> state;
   SearchSteps steps;
   // Held while the sub-category box is emptied or filled, so two overlapping loads never mix

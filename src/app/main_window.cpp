@@ -206,7 +206,12 @@ void buildMainWindow(Shell& shell, wxDialog* window) {
     // From here on no job reaches the widgets, and a job waiting on the UI thread goes on at
     // once, so the jobs can be waited for once the window is gone.
     shell.closing = true;
+    shell.session.cancelRequests = true;
     shell.bridge.close();
+    // The jobs are waited for after the loop has ended, and a request the network stalls holds
+    // that wait for up to its time-out. Destroy() alone leaves the last window on screen until
+    // then, frozen; hidden now, it goes when the user closes it.
+    window->Hide();
     window->Destroy();
     // Closing this window ends the program. The toolkit would end its loop only once it counts
     // no top-level window left, and with the web view in this window it does not get there.

@@ -46,6 +46,7 @@ class PinlanApp : public wxApp {
     if (shell_) {
       // The window is gone and the bridge closed with it; jobs still running finish without it.
       shell_->closing = true;
+      shell_->session.cancelRequests = true;
       shell_->bridge.close();
       shell_->session.jobs.waitIdle();
       shell_.reset();

@@ -72,9 +72,14 @@ class Standin:
         with urllib.request.urlopen(self.base + "/_standin/log", timeout=10) as reply:
             return json.load(reply)
 
-    def set_fault(self, name, value=None):
-        """Sets the stand-in's fault `name` (see tools/standin/standin.py) for what follows."""
-        query = {"name": name} if value is None else {"name": name, "value": value}
+    def set_fault(self, name, value=None, method=None):
+        """Sets the stand-in's fault `name` (see tools/standin/standin.py) for what follows, for
+        gateway requests of `method` alone when one is given."""
+        query = {"name": name}
+        if value is not None:
+            query["value"] = value
+        if method is not None:
+            query["method"] = method
         address = self.base + "/_standin/fault?" + urllib.parse.urlencode(query)
         with urllib.request.urlopen(address, timeout=10) as reply:
             if not json.load(reply).get("ok"):
