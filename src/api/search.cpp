@@ -98,7 +98,11 @@ SearchQuery readSearchControls(Session& session) {
 }
 
 void runSearch(Session& session, std::uint64_t serial) {
-  session.state.with([](SearchState& s) { s.searchInProgress = true; });
+  // Only the newest search marks itself under way: one overtaken before it got here must not
+  // leave the mark set after the newest has finished.
+  session.state.with([&](SearchState& s) {
+    if (s.searchSerial == serial) s.searchInProgress = true;
+  });
   SearchQuery query = readSearchControls(session);
   session.controls.enable(Control::categoryList, false);
 
