@@ -18,6 +18,7 @@
 #include "support/fake_controls.h"
 #include "support/loopback_server.h"
 #include "support/standin_process.h"
+#include "support/standin_session.h"
 #include "update/download_progress.h"
 #include "update/downloader.h"
 #include "update/start_program.h"
@@ -102,29 +103,13 @@ class FakeHost : public UpdateHost {
   int closes_ = 0;
 };
 
-class UpdateStandin : public ::testing::Test {
+class UpdateStandin : public test::StandinSessionTest {
  protected:
-  static inline StandinProcess* standin = nullptr;
-  static void SetUpTestSuite() { standin = new StandinProcess(); }
-  static void TearDownTestSuite() {
-    delete standin;
-    standin = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_TRUE(standin->running());
-    ASSERT_TRUE(standin->reset());
-    programDir = fs::temp_directory_path() /
-                 ("pinlan-update-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(programDir);
+    StandinSessionTest::SetUp();
+    programDir = tmp / "program";
     fs::create_directories(programDir);
     host = std::make_unique<FakeHost>(programDir);
-    session = std::make_unique<Session>(controls, Endpoints::onServer(standin->baseUrl()));
-  }
-  void TearDown() override {
-    session.reset();
-    fs::remove_all(programDir);
   }
 
   // The check as the program runs it: on a job thread of its own.
@@ -143,10 +128,8 @@ class UpdateStandin : public ::testing::Test {
   }
   int downloads() { return countOf(standin->log(), "\"path\": \"/download/Pinlan.exe\""); }
 
-  FakeControls controls;
   fs::path programDir;
   std::unique_ptr<FakeHost> host;
-  std::unique_ptr<Session> session;
 };
 
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
