@@ -51,11 +51,46 @@ bool isUtf8Name(const char* name) {
   return strcasecmp(name, "UTF-8") == 0 || strcasecmp(name, "UTF8") == 0;
 }
 
+bool isGbkName(const char* name) {
+  return strcasecmp(name, "GBK") == 0 || strcasecmp(name, "CP936") == 0 ||
+         strcasecmp(name, "WINDOWS-936") == 0 || strcasecmp(name, "MS936") == 0;
+}
+
+// GBK text with every byte that is not part of a valid pair (a lone 0x80 or 0xFF, a first byte
+// without a proper second one) as "?". iconv writes "\u20AC" as the single byte 0x80, which
+// every reader of GBK text in this program, and the browser, would otherwise take differently.
+Bytes mendGbk(std::string_view gbk) {
+  Bytes out;
+  out.reserve(gbk.size());
+  for (std::size_t i = 0; i < gbk.size();) {
+    const std::size_t len = charLength(gbk, i);
+    if (len == 1 && static_cast<unsigned char>(gbk[i]) >= 0x80) {
+      out.push_back('?');
+    } else {
+      out.append(gbk.substr(i, len));
+    }
+    i += len;
+  }
+  return out;
+}
+
+bool holdsInvalidGbk(std::string_view gbk) {
+  for (std::size_t i = 0; i < gbk.size(); i += charLength(gbk, i))
+    if (charLength(gbk, i) == 1 && static_cast<unsigned char>(gbk[i]) >= 0x80) return true;
+  return false;
+}
+
+enum class Source { utf8, gbk, other };
+
 // How many input bytes one refused character occupies. For UTF-8 input a well-formed sequence
-// the target lacks is skipped whole (one "?" per character, as a reader would expect); anything
-// else is skipped byte by byte so conversion resynchronises at the next plausible start.
-std::size_t refusedLength(const unsigned char* p, std::size_t left, bool utf8Source) {
-  if (!utf8Source || left == 0) return 1;
+// the target lacks is skipped whole (one "?" per character, as a reader would expect); a valid
+// GBK pair the target lacks is skipped whole too; anything else is skipped byte by byte so
+// conversion resynchronises at the next plausible start.
+std::size_t refusedLength(const unsigned char* p, std::size_t left, Source source) {
+  if (left == 0) return 1;
+  if (source == Source::gbk)
+    return charLength(std::string_view(reinterpret_cast<const char*>(p), left), 0);
+  if (source != Source::utf8) return 1;
   const unsigned char lead = p[0];
   std::size_t len = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 1;
   if (lead >= 0xF5) len = 1;
@@ -68,10 +103,18 @@ std::size_t refusedLength(const unsigned char* p, std::size_t left, bool utf8Sou
 }  // namespace
 
 Bytes ConvertEncoding(std::string_view bytes, const char* from, const char* to) {
-  if (bytes.empty()) return {};
   const iconv_t cd = cachedConverter(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return {};
-  const bool utf8Source = isUtf8Name(from);
+  const Source source = isUtf8Name(from) ? Source::utf8 : isGbkName(from) ? Source::gbk : Source::other;
+  if (source == Source::utf8 && bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  // GBK input is read by the program's pair rule, not by iconv's idea of GBK (which takes 0x80
+  // for the euro sign): what the program holds as a stray byte converts as "?".
+  Bytes mendedInput;
+  if (source == Source::gbk && holdsInvalidGbk(bytes)) {
+    mendedInput = mendGbk(bytes);
+    bytes = mendedInput;
+  }
+  if (bytes.empty()) return {};
 
   Bytes out;
   out.resize(bytes.size() + 16);
@@ -95,7 +138,7 @@ Bytes ConvertEncoding(std::string_view bytes, const char* from, const char* to) 
       grow();
     } else if (errno == EILSEQ) {
       const std::size_t skip =
-          refusedLength(reinterpret_cast<const unsigned char*>(in), inLeft, utf8Source);
+          refusedLength(reinterpret_cast<const unsigned char*>(in), inLeft, source);
       in += skip;
       inLeft -= skip;
       putQuestionMark();
@@ -118,6 +161,7 @@ Bytes ConvertEncoding(std::string_view bytes, const char* from, const char* to) 
     grow();
   }
   out.resize(used);
+  if (isGbkName(to) && holdsInvalidGbk(out)) return mendGbk(out);
   return out;
 }
 

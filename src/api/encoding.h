@@ -12,6 +12,10 @@ namespace pinlan {
 // valid in the source, and an incomplete sequence at the end each become one "?" and the rest is
 // kept, so one odd character in a platform answer never costs the whole answer. An unknown
 // character-set name gives an empty result.
+// GBK is always the program's GBK (the pair rule of text.h): GBK output holds only ASCII bytes
+// and valid pairs (the euro sign, which iconv writes as the lone byte 0x80, becomes "?"), and a
+// byte of GBK input that is not part of a valid pair converts as "?". A UTF-8 byte-order mark
+// at the start of UTF-8 input is dropped.
 Bytes ConvertEncoding(std::string_view bytes, const char* from, const char* to);
 
 }  // namespace pinlan

@@ -43,16 +43,18 @@ long findTextNoCase(std::string_view haystack, std::string_view needle, long fro
 
 Text replaceAll(std::string_view s, std::string_view from, std::string_view to) {
   if (from.empty()) return Text(s);
+  // One walk over the character starts of the whole text. A search restarted after each
+  // replacement would have to walk from the beginning again to know where characters start,
+  // which made a long nick list quadratic. Matches are looked for only at starts at or past the
+  // end of the previous match, exactly as findText from that position would find them.
   Text out;
   out.reserve(s.size());
   std::size_t done = 0;
-  long pos = findText(s, from, 1);
-  while (pos > 0) {
-    const std::size_t at = static_cast<std::size_t>(pos - 1);
-    out.append(s.substr(done, at - done));
+  for (std::size_t i = 0; i < s.size() && s.size() - i >= from.size(); i += charLength(s, i)) {
+    if (i < done || s.compare(i, from.size(), from) != 0) continue;
+    out.append(s.substr(done, i - done));
     out.append(to);
-    done = at + from.size();
-    pos = findText(s, from, static_cast<long>(done) + 1);
+    done = i + from.size();
   }
   out.append(s.substr(done));
   return out;

@@ -1,10 +1,12 @@
 // GBK text: the one string type inside the program.
 //
 // Everything the program holds (captions, URLs under construction, files, converted platform
-// answers) is GBK bytes. A byte of 0x80 or more starts a two-byte character, so every search
-// here steps over such a pair as one unit: a match never starts on a character's second byte,
-// which is what keeps a Chinese character whose second byte happens to be '=' or '/' or '&'
-// from being mistaken for markup or a separator.
+// answers) is GBK bytes. Two bytes are one character exactly when they form a valid GBK pair
+// (isGbkPair below); every walk over GBK text in the program goes through that one rule, so a
+// search here steps over such a pair as one unit and a match never starts on a character's
+// second byte. A pair's second byte is never below 0x40, so '<', '>', '"', '&', '/', '=' and
+// the blanks are always characters of their own, whatever byte stands before them: a stray
+// byte such as 0x80 or 0xFF can never hide the markup or separator after it.
 #pragma once
 
 #include <cstddef>
@@ -21,9 +23,20 @@ using Bytes = std::string;
 // A byte string taken as text: everything up to its first zero byte.
 Text asText(std::string_view bytes);
 
-// Length in bytes of the character that starts at `i` (1 or 2; 1 for a lead byte at the end).
+// The pair rule. A GBK character of two bytes has a first byte of 0x81..0xFE and a second byte
+// of 0x40..0xFE other than 0x7F. Anything else stands alone: 0x80 and 0xFF, a first byte
+// followed by a byte outside the second-byte range, and a first byte at the end of the text.
+constexpr bool isGbkLead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+constexpr bool isGbkTrail(unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
+constexpr bool isGbkPair(char first, char second) {
+  return isGbkLead(static_cast<unsigned char>(first)) &&
+         isGbkTrail(static_cast<unsigned char>(second));
+}
+
+// Length in bytes of the character that starts at `i`: 2 when s[i] and s[i + 1] form a valid
+// pair, else 1.
 inline std::size_t charLength(std::string_view s, std::size_t i) {
-  return (static_cast<unsigned char>(s[i]) >= 0x80 && i + 1 < s.size()) ? 2 : 1;
+  return i + 1 < s.size() && isGbkPair(s[i], s[i + 1]) ? 2 : 1;
 }
 
 // 1-based byte position of the first match of `needle` at or after position `from`, or -1.

@@ -71,7 +71,7 @@ Text encodeForCategoryUrl(std::string_view value) {
         out.push_back(static_cast<char>(b));
       continue;
     }
-    const std::size_t len = i + 1 < value.size() ? 2 : 1;
+    const std::size_t len = charLength(value, i);
     for (unsigned char u : gbkToUtf8(value.substr(i, len))) appendEscape(out, u);
     i += len - 1;
   }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstring>
 #include <limits>
 
@@ -27,16 +28,27 @@ constexpr std::size_t kNpos = std::string_view::npos;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-bool isLead(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+// Characters are told apart by the pair rule of text.h and nothing else. Under it a byte below
+// 0x40 is never the second byte of a pair, so it is a character of its own wherever it stands:
+// the scans for markup ('<', '>', '&', '/', '=', quotes, blanks, all below 0x40) may look at
+// bytes without walking the characters before them, and still never take a second byte for
+// markup nor let a stray high byte hide the markup after it.
+constexpr bool noTrailBelow40 = [] {
+  for (unsigned b = 0; b < 0x40; ++b)
+    if (isGbkTrail(static_cast<unsigned char>(b))) return false;
+  return true;
+}();
+static_assert(noTrailBelow40, "the markup scans rely on no pair ending in a byte below 0x40");
 
-// Every scan below walks whole characters from a known character start, so a second byte is
-// never compared against markup. A lead byte that is the very last byte stands alone.
+constexpr bool isMarkupByte(char c) { return static_cast<unsigned char>(c) < 0x40; }
+
+// Scans for bytes of 0x40 and above ("]]>", '[' and ']' in declarations) walk whole characters
+// from a known character start.
 std::size_t nextChar(std::string_view s, std::size_t i) { return i + charLength(s, i); }
 
 // The hot scans look at a block of bytes at a time and get one flag per byte that needs a
 // closer look: SSE2 where the target has it (every x86-64), eight bytes in a 64-bit word
-// otherwise. Lead bytes are always flagged, so everything between flags is plain single-byte
-// text, and a pair is stepped over whole wherever it stands.
+// otherwise. Only markup bytes are ever flagged.
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
 constexpr std::size_t kBlock = 16;
 using Chunk = __m128i;
@@ -46,10 +58,10 @@ Chunk loadChunk(const char* p) { return _mm_loadu_si128(reinterpret_cast<const _
 Flags flagsEqual(Chunk c, char b) {
   return static_cast<Flags>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8(b))));
 }
-Flags flagsHigh(Chunk c) { return static_cast<Flags>(_mm_movemask_epi8(c)); }
-// Bytes below 0x40 (and, the comparison being signed, every byte of 0x80 or more).
+// Bytes below 0x40: those that the unsigned minimum with 0x3F leaves unchanged.
 Flags flagsBelow40(Chunk c) {
-  return static_cast<Flags>(_mm_movemask_epi8(_mm_cmplt_epi8(c, _mm_set1_epi8(0x40))));
+  return static_cast<Flags>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(c, _mm_set1_epi8(0x3F)), c)));
 }
 #else
 constexpr std::size_t kBlock = 8;
@@ -73,8 +85,9 @@ Flags flagsEqual(Chunk x, char c) {
   const std::uint64_t y = x ^ (kOnes * static_cast<unsigned char>(c));
   return ~(((y & kLow7) + kLow7) | y | kLow7);
 }
-Flags flagsHigh(Chunk x) { return x & kHighBits; }
-Flags flagsBelow40(Chunk x) { return (~((x & kLow7) + kOnes * 0x40) | x) & kHighBits; }
+// A byte's low seven bits plus 0x40 reach its top bit exactly from 0x40 up, and never carry
+// into the next byte; bytes with their own top bit set are taken out.
+Flags flagsBelow40(Chunk x) { return ~((x & kLow7) + kOnes * 0x40) & ~x & kHighBits; }
 #endif
 
 // The flags as one bit per byte, byte k in bit k.
@@ -86,31 +99,20 @@ std::uint64_t flagBits(Flags flags) {
 #endif
 }
 
-// Walks the characters of [i, n), i being a character start. `flagged` marks in a block the
-// bytes `visit` wants to see, `wanted` says the same of a single byte; lead bytes are never
-// shown to `visit`. visit(at) returns how many bytes it took (at least one), or 0 to stop.
-// Returns where it stopped, or n.
+// Walks [i, n) and shows `visit` the markup bytes it asks for. `flagged` marks in a block the
+// bytes `visit` wants to see, `wanted` says the same of a single byte; both only ever pick
+// markup bytes (below 0x40), each of which is a character of its own. visit(at) returns how many
+// bytes it took (at least one), or 0 to stop. Returns where it stopped, or n.
 template <typename Flagged, typename Wanted, typename Visit>
 PINLAN_ALWAYS_INLINE std::size_t walkChars(const char* p, std::size_t i, std::size_t n,
                                            Flagged flagged, Wanted wanted, Visit visit) {
   while (i + kBlock <= n) {
-    const Chunk chunk = loadChunk(p + i);
-    const std::uint64_t high = flagBits(flagsHigh(chunk));
-    std::uint64_t flags = flagBits(flagged(chunk)) | high;
+    std::uint64_t flags = flagBits(flagged(loadChunk(p + i)));
     std::size_t next = i + kBlock;
     while (flags != 0) {
       const auto offset = static_cast<std::size_t>(std::countr_zero(flags));
-      std::size_t used = 0;
-      if ((high >> offset) & 1) {
-        // A run of bytes >= 0x80 that starts on a character: its pairs line up from its
-        // start, and when its length is odd the last lead takes the byte after the run (in
-        // this block or the next). Taking whole runs spares a step per Chinese character.
-        const auto run = static_cast<std::size_t>(std::countr_one(high >> offset));
-        used = run + (run & 1);
-      } else {
-        used = visit(i + offset);
-        if (used == 0) return i + offset;
-      }
+      const std::size_t used = visit(i + offset);
+      if (used == 0) return i + offset;
       if (offset + used >= kBlock) {
         next = i + offset + used;
         break;
@@ -120,9 +122,7 @@ PINLAN_ALWAYS_INLINE std::size_t walkChars(const char* p, std::size_t i, std::si
     i = next;
   }
   while (i < n) {
-    if (isLead(p[i])) {
-      i += 2;
-    } else if (!wanted(p[i])) {
+    if (!wanted(p[i])) {
       ++i;
     } else {
       const std::size_t used = visit(i);
@@ -133,14 +133,15 @@ PINLAN_ALWAYS_INLINE std::size_t walkChars(const char* p, std::size_t i, std::si
   return n;
 }
 
-// Position of the next `stop` byte that starts a character at or after `i`, or `n`.
+// Position of the next `stop` byte (markup) at or after `i`, or `n`.
 std::size_t findStop(const char* p, std::size_t i, std::size_t n, char stop) {
+  assert(isMarkupByte(stop));
   return walkChars(
       p, i, n, [stop](Chunk c) { return flagsEqual(c, stop); },
       [stop](char c) { return c == stop; }, [](std::size_t) -> std::size_t { return 0; });
 }
 
-// End of character data starting at `i`: the next '<' that starts a character, or `n`.
+// End of character data starting at `i`: the next '<', or `n`.
 std::size_t skipText(const char* p, std::size_t i, std::size_t n) { return findStop(p, i, n, '<'); }
 
 // skipText for a value, which also notes whether an '&' was passed, so that a read of a value
@@ -156,8 +157,8 @@ std::size_t skipValueText(const char* p, std::size_t i, std::size_t n, bool& saw
       });
 }
 
-// The '/' bytes of a path of at most 64 bytes without two-byte characters, bit k for byte k:
-// every such byte then separates segments. False for any other path, whose segments are found
+// The '/' bytes of a path of at most 64 bytes, bit k for byte k: every such byte separates
+// segments (a '/' is never a second byte). False for a longer path, whose segments are found
 // one by one. Blocks are read straight from the path, the last one ending at its end (copying
 // the path aside first would stall each read on the copy).
 bool quickSeparators(std::string_view path, std::uint64_t& slashes) {
@@ -167,20 +168,16 @@ bool quickSeparators(std::string_view path, std::uint64_t& slashes) {
   slashes = 0;
   if (n < kBlock) {
     for (std::size_t k = 0; k < n; ++k) {
-      if (isLead(p[k])) return false;
       if (p[k] == '/') slashes |= std::uint64_t{1} << k;
     }
     return true;
   }
-  std::uint64_t high = 0;
   const auto take = [&](std::size_t at) {
-    const Chunk chunk = loadChunk(p + at);
-    high |= flagBits(flagsHigh(chunk));
-    slashes |= flagBits(flagsEqual(chunk, '/')) << at;
+    slashes |= flagBits(flagsEqual(loadChunk(p + at), '/')) << at;
   };
   for (std::size_t k = 0; k + kBlock <= n; k += kBlock) take(k);
   if (n % kBlock != 0) take(n - kBlock);
-  return high == 0;
+  return true;
 }
 
 std::uint32_t load4(const char* p) {
@@ -232,7 +229,7 @@ std::uint64_t nameKey(const char* p, std::size_t n) {
   return key;
 }
 
-// Bytes that end a name inside a tag. A two-byte character never ends one.
+// Bytes that end a name inside a tag, all markup bytes: a two-byte character never ends one.
 constexpr std::array<bool, 256> kEndsName = [] {
   std::array<bool, 256> table{};
   for (const unsigned char c : {' ', '\t', '\r', '\n', '/', '>', '=', '<', '"', '\''}) {
@@ -263,19 +260,16 @@ std::size_t findFrom(std::string_view s, std::size_t i, std::string_view needle)
   while (i < s.size()) {
     const char c = s[i];
     if (c == first && s.compare(i, needle.size(), needle) == 0) return i;
-    i += isLead(c) ? 2 : 1;
+    i = nextChar(s, i);
   }
   return kNpos;
 }
 
-// First character start at or after `i` that is the ASCII byte `wanted`, or kNpos.
+// First `wanted` (a markup byte: a quote) at or after `i`, or kNpos.
 std::size_t findChar(std::string_view s, std::size_t i, char wanted) {
-  while (i < s.size()) {
-    const char c = s[i];
-    if (c == wanted) return i;
-    i += isLead(c) ? 2 : 1;
-  }
-  return kNpos;
+  assert(isMarkupByte(wanted));
+  const std::size_t at = s.find(wanted, i);
+  return at == std::string_view::npos ? kNpos : at;
 }
 
 // `i` is just past "<!" of a construct that is neither a comment nor CDATA (a DOCTYPE and the
@@ -369,20 +363,12 @@ bool stripComments(std::string_view in, std::string& out) {
   return true;
 }
 
-// `t` without leading and trailing blanks. `t` starts on a character. A trailing blank is the
-// second byte of a two-byte character exactly when an odd run of bytes >= 0x80 stands before
-// it: such a run starts on a character (the byte before it ends one), so its pairs line up
-// from its start.
+// `t` without leading and trailing blanks (markup bytes, so never part of a pair).
 std::string_view trimmed(std::string_view t) {
   std::size_t begin = 0;
   while (begin < t.size() && isBlank(t[begin])) ++begin;
   std::size_t end = t.size();
-  while (end > begin && isBlank(t[end - 1])) {
-    std::size_t k = end - 1;
-    while (k > begin && isLead(t[k - 1])) --k;
-    if ((end - 1 - k) % 2 == 1) break;
-    --end;
-  }
+  while (end > begin && isBlank(t[end - 1])) --end;
   return t.substr(begin, end - begin);
 }
 
@@ -415,7 +401,7 @@ std::size_t matchReference(std::string_view rest, char& replacement) {
   }
 }
 
-// `t` (trimmed, starting on a character) with its references decoded, into `out`.
+// `t` (trimmed) with its references decoded, into `out`.
 void assignDecoded(std::string_view t, Text& out) {
   const char* p = t.data();
   out.clear();
@@ -518,8 +504,7 @@ bool XmlDoc::parse(bool& sawCommentOpener) {
     if (kind == '/') {
       if (open.empty()) return false;
       // The name must be the open element's, followed by blanks and '>'. Comparing bytes is
-      // exact: the open name ends on a character boundary, so its bytes cannot pair with the
-      // byte after them.
+      // exact: what follows the name must be markup, which never pairs with the byte before.
       const Node& top = nodes_[open.back().node];
       std::size_t k = i + 2;
       if (n - k < top.nameLength || !sameBytes(p + k, p + top.nameBegin, top.nameLength)) {
@@ -553,8 +538,8 @@ bool XmlDoc::parse(bool& sawCommentOpener) {
     // Answers repeat themselves: an element is usually named like the one at the same place
     // in the parent's previous sibling (the fields of an item) or like its own previous
     // sibling (the items of a list). Checking that guess is cheaper than scanning the name,
-    // and its length is known before the bytes arrive. The guessed name ends on a character
-    // boundary, so equal bytes followed by a name-ending byte are exactly that name.
+    // and its length is known before the bytes arrive. Equal bytes followed by a name-ending
+    // byte (markup, so never the second byte of a pair) are exactly that name.
     std::size_t j = kNpos;
     if (!open.empty()) {
       const Open& top = open.back();

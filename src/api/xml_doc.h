@@ -1,8 +1,10 @@
 // One parsed platform answer, read by short node paths.
 //
-// The answer is GBK text. A byte of 0x80 or more and the byte after it are one character
-// everywhere: in markup, names, values and paths such a pair is never read as '<', '>', '/',
-// '&', ';', a quote or a path separator.
+// The answer is GBK text, its characters told apart by the pair rule of text.h: a valid pair is
+// one character everywhere, in markup, names, values and paths (its second byte is never read
+// as ']', '@' or the like), and no pair ever ends in '<', '>', '/', '&', ';', '=', a quote or a
+// blank. A byte that is not part of a valid pair (0x80, 0xFF, a first byte before markup) is a
+// character of its own, so the markup after it is read as markup.
 //
 // Loading:
 //  - comments ("<!--" .. "-->") are removed before anything else is looked at;

@@ -116,6 +116,10 @@ std::size_t referenceLength(std::string_view s, std::size_t i) {
 
 // Escapes what could open markup or end an attribute. A reference the platform left in a value
 // ("&quot;" in a title) stays a reference, so it still shows as the character it names.
+// Only a valid pair is copied whole: its second byte is never a markup byte, and the browser
+// reads it as one character too (or, for a pair its tables lack, a replacement character and
+// then the second byte as the ASCII letter or sign it is). A stray byte such as 0x80, which the
+// browser shows as the euro sign, is a character of its own and the byte after it is escaped.
 void appendEscaped(Text& out, std::string_view s, bool attribute) {
   for (std::size_t i = 0; i < s.size();) {
     const std::size_t len = charLength(s, i);

@@ -24,8 +24,10 @@ TEST(ApiSigner, Md5InUpperCaseHex) {
   EXPECT_EQ(ApiSigner::sign("", false), "D41D8CD98F00B204E9800998ECF8427E");
   EXPECT_EQ(ApiSigner::sign("abc", false), "900150983CD24FB0D6963F7D28E17F72");
   EXPECT_EQ(ApiSigner::sign("a=b&c", true), ApiSigner::sign("abc", false));
-  // Stripping steps over double-byte characters: 81 3D is a character, not an "=".
-  EXPECT_EQ(ApiSigner::sign("\x81=&=", true), ApiSigner::sign("\x81=", false));
+  // Stripping steps over double-byte characters, but 81 3D is no GBK pair: the "=" after a
+  // stray byte is stripped like any other.
+  EXPECT_EQ(ApiSigner::sign("\x81=&=", true), ApiSigner::sign("\x81", false));
+  EXPECT_EQ(ApiSigner::sign("\xD6\xD0=x", true), ApiSigner::sign("\xD6\xD0x", false));
 }
 
 TEST(RequestTimestamp, IsWrittenInUtcPlus8) {

@@ -76,8 +76,9 @@ TEST(Notice, TheAnnouncedVersionIsOfferedOnlyWhenUsableAndNotOurOwn) {
       {"the first announcement counts", noticeWith("1.7") + noticeWith("1.8"), "1.7"},
       {"nothing between the markers", noticeWith(""), std::nullopt},
       {"the page ends at a zero byte", "\0"s + noticeWith("1.7"), std::nullopt},
-      // A byte of 0x80 or more takes the next byte with it, so "<" is no marker start here.
-      {"a lead byte swallows the marker's first byte", "\xB0" + marker + "1.7" + link, std::nullopt},
+      // Only a valid GBK pair is one character: a first byte before "<" stands alone, so the
+      // marker after it is found.
+      {"a stray first byte does not hide the marker", "\xB0" + marker + "1.7" + link, "1.7"},
       {"a GBK character whose second byte is 0x5C is no backslash", noticeWith("1.7\x81\x5C"),
        "1.7\x81\x5C"},
       {"32 bytes is still a version", noticeWith(std::string(32, '7')), std::string(32, '7')},

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "api/encoding.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,7 +42,8 @@ const char kPathFixture[] =
     "</taobaoke_item>\n"
     " </taobaoke_items>\n"
     " <total_results>3</total_results>\n"
-    " <\x81\x40><\x81/>slash pair</\x81/></\x81\x40>\n"  // 丂, and a synthetic pair ending in '/'
+    // 丂, holding an element named by a stray first byte and 乗, whose second byte is '\'.
+    " <\x81\x40><\x81>lone first byte</\x81><\x81\x5C>backslash pair</\x81\x5C></\x81\x40>\n"
     "</taobaoke_items_get_response>";
 
 struct PathCase {
@@ -97,16 +100,21 @@ TEST(XmlDocPath, SelectsExactlyWhatTheRuleSays) {
       {"@1/taobaoke_items/@3/Title", true, "upper", 0},
       {"@1/taobaoke_items/@3/TITLE", false, "", 0},
       {"@1/taobaoke_items/@1/title ", false, "", 0},
-      // Two-byte names: a second byte of '@' or '/' is part of the name, never syntax.
-      {"@1/\x81\x40", true, "", 1},
-      {"@1/\x81\x40/\x81/", true, "slash pair", 0},
-      {"@1/\x81\x40/\x81//", true, "slash pair", 0},
-      {"@1/\x81\x40/\x81", false, "", 0},
+      // Two-byte names: a second byte of '@' or '\' is part of the name, never syntax; no pair
+      // ends in '/', so a '/' after a stray first byte separates segments.
+      {"@1/\x81\x40", true, "", 2},
+      {"@1/\x81\x40/\x81", true, "lone first byte", 0},
+      {"@1/\x81\x40/\x81/", true, "lone first byte", 0},
+      {"@1/\x81\x40/\x81//", false, "", 0},
+      {"@1/\x81\x40/\x81\x5C", true, "backslash pair", 0},
+      {"@1/\x81\x40/\x81\x5C/", true, "backslash pair", 0},
       {"@1/@\x81\x31", false, "", 0},
-      {"taobaoke_items_get_response/\x81\x40/\x81/", true, "slash pair", 0},
+      {"taobaoke_items_get_response/\x81\x40/\x81/", true, "lone first byte", 0},
       // Long paths are split the slow way; they mean the same.
       {"taobaoke_items_get_response/taobaoke_items/@00000000000000000000003/Title", true, "upper",
        0},
+      {"@1/@00000000000000000000000000000000000000000000000000000000000003/\x81/", true,
+       "lone first byte", 0},
   };
   for (const PathCase& c : cases) {
     SCOPED_TRACE(c.path);
@@ -180,14 +188,18 @@ TEST(XmlDocText, FollowsTheValueRule) {
       {"&am<!-- split -->p;", "&"},
       {"a<?pi data?>b", "ab"},
       {" a <!DOCTYPE x> b ", "a  b"},
-      // Two-byte characters are whole: their second byte is never markup or a reference.
+      // Two-byte characters are whole: their second byte is never part of a reference.
       {"\xca\xd6\xbb\xfa &amp; \xc5\xae\xd7\xb0", "\xca\xd6\xbb\xfa & \xc5\xae\xd7\xb0"},
-      {"\x81&lt;", "\x81&lt;"},
       {"&lt\x81;", "&lt\x81;"},
       {"&am\x81\x70;", "&am\x81\x70;"},
-      {"x\x81<y", "x\x81<y"},
-      {"x\x81 ", "x\x81 "},
-      {"\x81\x20 ", "\x81\x20"},
+      // Only a valid pair is one character: a stray byte never hides the markup after it.
+      {"a\x80", "a\x80"},
+      {"\x80&amp;\xFF&lt;\x81\x7F&gt;", "\x80&\xFF<\x81\x7F>"},
+      {"\x81&lt;", "\x81<"},
+      {"x\x81<![CDATA[y]]>", "y"},
+      {"x\x81 ", "x\x81"},
+      {"\x81\x20 ", "\x81"},
+      {"<![CDATA[\x80]]>", "\x80"},
       {"<![CDATA[\x81]]>]]>", "\x81]]>"},  // 乚 ends in ']': "]]>" starts after it
       {"<![CDATA[\x81\x5c\x81\x7c]]>", "\x81\x5c\x81\x7c"},  // 乗亅: '\' and '|' second bytes
   };
@@ -236,14 +248,16 @@ TEST(XmlDocText, CommentsGoBeforeAnythingElse) {
 // within a block, so a pair that straddles a block edge is checked as well.
 TEST(XmlDocText, TwoByteCharactersAtEveryBlockAlignment) {
   const std::string body =
-      "\x81<"                              // a second byte that looks like a tag
-      "\x81\x81\x81<"                      // an odd run: its last lead takes the '<'
-      "\x81&lt;"                           // a second byte that looks like a reference
-      "\xca\xd6&lt;"                       // a real character, then a reference
-      "\x81\x81&amp;"                      // an even run, then a reference
-      + std::string(20, '\xca') + "&gt;";  // a run longer than a block
-  const std::string decoded =
-      "\x81<\x81\x81\x81<\x81&lt;\xca\xd6<\x81\x81&" + std::string(20, '\xca') + ">";
+      "\x81&lt;"                            // a first byte without a second, then a reference
+      "\x80&amp;\xFF&gt;"                   // bytes that are never first bytes
+      "\x81\x81\x81&lt;"                    // an odd run: its last byte has no second byte
+      "\xca\xd6&lt;"                        // a real character, then a reference
+      "\x81\x81&amp;"                       // an even run, then a reference
+      "&am\x81\x70;"                        // a pair hides its ASCII second byte
+      + std::string(20, '\xca') + "&gt;"   // a run longer than a block
+      + "\x81";                             // a first byte right before the end tag
+  const std::string decoded = "\x81<\x80&\xFF>\x81\x81\x81<\xca\xd6<\x81\x81&&am\x81\x70;" +
+                              std::string(20, '\xca') + ">\x81";
   for (int shift = 0; shift < 40; ++shift) {
     SCOPED_TRACE(shift);
     const std::string lead(static_cast<std::size_t>(shift), 'a');
@@ -270,7 +284,7 @@ TEST(XmlDocText, SelfClosingAndEmptyElementsReadEmpty) {
 
 TEST(XmlDocText, AttributesAreSkippedWhateverTheyHold) {
   XmlDoc doc;
-  ASSERT_TRUE(doc.load("<r a=\"x>y\" b='\"<c>\"' c=\"\x81\"\"><v>t</v></r>"));
+  ASSERT_TRUE(doc.load("<r a=\"x>y\" b='\"<c>\"' c=\"\x81\" d='\x80'><v>t</v></r>"));
   int count = 0;
   ASSERT_TRUE(doc.childCount("@1/", count));
   EXPECT_EQ(count, 1);
@@ -315,8 +329,7 @@ TEST(XmlDocLoad, RejectsMalformedInputAndEndsEmpty) {
       "< a/>",
       "<a x='1'",
       "<taobaoke_items_get_response><taobaoke_items><taobaoke_item><title>cut",
-      // A lead byte takes the '<' after it: the end tag is never seen.
-      "<a>x\x81</a>",
+      // A stray byte is character data, outside the root as anywhere else.
       "\x81<a/>",
       std::string("<a>\0</a", 7),
   };
@@ -344,12 +357,30 @@ TEST(XmlDocLoad, AcceptsWhatWellFormedAnswersMayHold) {
       "<a><!-- <b> --></a>",
       "<a\r\n x = '1'\t/>",
       "<\xca\xd6\xbb\xfa>\xba\xbc\xd6\xdd</\xca\xd6\xbb\xfa>",
+      // No pair ends in '<' or a quote: the markup after a stray byte is seen.
+      "<a>x\x81</a>",
+      "<a>\x80</a>",
+      "<a>\xFF</a>",
+      "<a b=\"\xFE\"/>",
+      "<a\x81><b\x80/></a\x81>",
   };
   for (const char* text : cases) {
     XmlDoc doc;
     EXPECT_TRUE(doc.load(text)) << text;
     EXPECT_TRUE(doc.loaded()) << text;
   }
+}
+
+// The euro sign is the one character iconv writes as a single byte of 0x80 or more; an answer
+// holding one used to fail to load as a whole.
+TEST(XmlDocLoad, AnswerWithAEuroSignLoads) {
+  XmlDoc doc;
+  ASSERT_TRUE(doc.load(gbkFromUtf8("<r><title>\u20AC 5</title><price>\u20AC</price></r>")));
+  Text title, price;
+  ASSERT_TRUE(doc.readText("@1/title", title));
+  ASSERT_TRUE(doc.readText("@1/price", price));
+  EXPECT_EQ(title, "? 5");
+  EXPECT_EQ(price, "?");
 }
 
 TEST(XmlDocLoad, BinaryGarbageFailsCleanly) {
