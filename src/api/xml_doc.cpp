@@ -243,7 +243,7 @@ constexpr std::array<bool, 256> kEndsName = [] {
 std::size_t scanName(const char* p, std::size_t i, std::size_t n) {
   return walkChars(
       p, i, n, [](Chunk c) { return flagsBelow40(c); },
-      [](char c) { return static_cast<unsigned char>(c) < 0x40; },
+      [](char c) { return isMarkupByte(c); },
       [p](std::size_t at) -> std::size_t {
         return kEndsName[static_cast<unsigned char>(p[at])] ? 0 : 1;
       });
