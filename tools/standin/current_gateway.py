@@ -78,7 +78,8 @@ def permission_error():
 
 
 def pid_error():
-    return GatewayError(15, "Remote service error", "2", "pid不正确，请检查是否输入了正确的adzoneId和siteId")
+    return GatewayError(15, "Remote service error", "2",
+                        "pid不正确，请检查是否输入了正确的adzoneId和siteId")
 
 
 def tpwd_url_error(why):
@@ -257,8 +258,8 @@ def map_data(item, base_url, text_suffix=""):
         amount = next((c for c in COUPONS if c < price), None)
         if amount is not None:
             final = price - amount
-            promotion["final_promotion_path_list"] = {"final_promotion_path_map_data": [
-                {"promotion_title": "单品券", "promotion_fee": str(amount), "promotion_id": "%032x" % _crc(coupon)}]}
+            step = {"promotion_title": "单品券", "promotion_fee": str(amount), "promotion_id": "%032x" % _crc(coupon)}
+            promotion["final_promotion_path_list"] = {"final_promotion_path_map_data": [step]}
     promotion["final_promotion_price"] = money(final)
     if variant == 3:
         promotion.pop("final_promotion_price")

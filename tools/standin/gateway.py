@@ -1,4 +1,5 @@
-"""The REST gateway's designed mode: parameter checks, the signature rule, the timestamp window and the XML answers.
+"""The REST gateway's designed mode: parameter checks, the signature rule, the timestamp window
+and the XML answers.
 
 Written from the platform's published rules, independently of the client, so that it can catch
 the client's mistakes in signing, percent-encoding and XML reading.

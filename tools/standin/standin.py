@@ -24,11 +24,14 @@ stays quiet until SIGTERM or SIGINT. Routes:
   /_standin/reset               empties the log and clears every fault
   /_standin/fault?name=N[&value=V][&method=M]   sets fault N ("none" clears all)
 
-Faults of gateway answers in either mode (method=M limits one to that method): refuse, stall,
-delay (value = seconds), error_signature, error_timestamp, error_permission (code 11), malformed,
-truncate_body, gbk_lacking, http500, empty, huge. Of the notice page: notice_version (value = the
-version announced, default 1.6), notice_missing_markers. Of the download: download_404, download_cut, marker (value = absolute
+Faults of gateway answers (method=M limits one to that method): refuse, stall, delay (value =
+seconds), error_signature, error_timestamp, malformed, truncate_body, gbk_lacking, http500,
+empty, huge. Of the notice page: notice_version (value = the version announced, default 1.6),
+notice_missing_markers. Of the download: download_404, download_cut, marker (value = absolute
 path the downloaded script writes when run).
+
+The gateway faults apply in both modes; error_permission (code 11, the app lacks the method's
+API package) is one more of them.
 """
 
 import argparse
@@ -52,15 +55,6 @@ import gateway  # noqa: E402
 import images  # noqa: E402
 from catalogue import Catalogue  # noqa: E402
 
-# Faults of gateway answers; each may be limited to one method.
-GATEWAY_FAULTS = ("refuse", "stall", "delay", "error_signature", "error_timestamp", "error_permission",
-                  "malformed", "truncate_body", "gbk_lacking", "http500", "empty", "huge")
-OTHER_FAULTS = ("notice_version", "notice_missing_markers", "download_404", "download_cut", "marker")
-HUGE_SIZE = 10 * 1024 * 1024
-# Appended to every title, nick or category name by gbk_lacking: GBK has no emoji, so the
-# client's UTF-8 to GBK conversion of the whole answer fails.
-GBK_LACKING = " \U0001F600"
-OWN_VERSION = "1.6"
 FORM_LIMIT = 1024 * 1024
 # Clients never send an app secret, but one that does by mistake must not have it kept in the log.
 SECRETS = re.compile("|".join(re.escape(s) for s in (gateway.APP_SECRET, current_gateway.APP_SECRET)), re.I)
@@ -74,6 +68,17 @@ def redact(value):
     if isinstance(value, (list, tuple)):
         return [redact(v) for v in value]
     return value
+
+
+# Faults of gateway answers; each may be limited to one method.
+GATEWAY_FAULTS = ("refuse", "stall", "delay", "error_signature", "error_timestamp", "error_permission",
+                  "malformed", "truncate_body", "gbk_lacking", "http500", "empty", "huge")
+OTHER_FAULTS = ("notice_version", "notice_missing_markers", "download_404", "download_cut", "marker")
+HUGE_SIZE = 10 * 1024 * 1024
+# Appended to every title, nick or category name by gbk_lacking: GBK has no emoji, so the
+# client's UTF-8 to GBK conversion of the whole answer fails.
+GBK_LACKING = " \U0001F600"
+OWN_VERSION = "1.6"
 
 ROUTE_COUNTS = ("/router/rest", "/bao/uploaded/", "/newrank/", "/online.ww", "/msg.ww", "/click",
                 "/notice.html", "/download/Pinlan.exe", "/forum/")
