@@ -1,4 +1,5 @@
-"""The REST gateway: parameter checks, the signature rule, the timestamp window and the XML answers.
+"""The REST gateway's designed mode: parameter checks, the signature rule, the timestamp window
+and the XML answers.
 
 Written from the platform's published rules, independently of the client, so that it can catch
 the client's mistakes in signing, percent-encoding and XML reading.
@@ -10,6 +11,9 @@ import re
 from urllib.parse import parse_qsl
 
 from catalogue import BadArgument, credit_level
+
+MODE = "designed"
+CONTENT_TYPE = "text/xml;charset=UTF-8"
 
 APP_KEY = "21457963"
 APP_SECRET = "5f3a9c0e7b214d8a96c1e0f4a2b7d3c8"
@@ -128,6 +132,13 @@ def check(params, now=None):
         raise signature_error()
     if not timestamp_ok(params, now):
         raise timestamp_error()
+
+
+def malformed_length(body):
+    """Where the malformed fault cuts: just inside the first tag past the middle, so the answer
+    ends in an unfinished tag."""
+    half = len(body) // 2
+    return body.index(b"<", half) + 3 if b"<" in body[half:] else half
 
 
 def escape(text):

@@ -6,9 +6,14 @@
 Prints one line "standin listening http://127.0.0.1:PORT" once it accepts connections, then
 stays quiet until SIGTERM or SIGINT. Routes:
 
-  /router/rest                  the REST gateway (taobao.taobaoke.items.get, taobao.users.get,
-                                taobao.itemcats.get), signed requests, UTF-8 XML answers
-  /bao/uploaded/...<name>.jpg   item pictures (PNG data)
+  /router/rest                  the REST gateway, GET or POST (form body), in two modes told apart
+                                by the request: designed (api_key, format=xml; gateway.py):
+                                taobao.taobaoke.items.get, taobao.users.get, taobao.itemcats.get,
+                                UTF-8 XML answers; current (app_key or format=json;
+                                current_gateway.py): taobao.tbk.dg.material.optional.upgrade,
+                                taobao.itemcats.get, taobao.tbk.tpwd.create, UTF-8 JSON answers
+  /bao/uploaded/...<name>.jpg   item pictures (PNG data); "_160x160.jpg" and "_220x220.jpg" after
+                                the name ask for that size
   /newrank/s_<kind>_<n>.gif     the twenty credit badges
   /online.ww, /msg.ww           chat status picture and chat page (query v, uid, s)
   /click?iid=...                the affiliate click target
@@ -24,6 +29,9 @@ seconds), error_signature, error_timestamp, malformed, truncate_body, gbk_lackin
 empty, huge. Of the notice page: notice_version (value = the version announced, default 1.6),
 notice_missing_markers. Of the download: download_404, download_cut, marker (value = absolute
 path the downloaded script writes when run).
+
+The gateway faults apply in both modes; error_permission (code 11, the app lacks the method's
+API package) is one more of them.
 """
 
 import argparse
@@ -42,13 +50,29 @@ from urllib.parse import parse_qs, urlsplit
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import current_gateway  # noqa: E402
 import gateway  # noqa: E402
 import images  # noqa: E402
 from catalogue import Catalogue  # noqa: E402
 
+FORM_LIMIT = 1024 * 1024
+# Clients never send an app secret, but one that does by mistake must not have it kept in the log.
+SECRETS = re.compile("|".join(re.escape(s) for s in (gateway.APP_SECRET, current_gateway.APP_SECRET)), re.I)
+
+
+def redact(value):
+    if isinstance(value, str):
+        return SECRETS.sub("[secret]", value)
+    if isinstance(value, dict):
+        return {redact(k): redact(v) for k, v in value.items()}
+    if isinstance(value, (list, tuple)):
+        return [redact(v) for v in value]
+    return value
+
+
 # Faults of gateway answers; each may be limited to one method.
-GATEWAY_FAULTS = ("refuse", "stall", "delay", "error_signature", "error_timestamp", "malformed",
-                  "truncate_body", "gbk_lacking", "http500", "empty", "huge")
+GATEWAY_FAULTS = ("refuse", "stall", "delay", "error_signature", "error_timestamp", "error_permission",
+                  "malformed", "truncate_body", "gbk_lacking", "http500", "empty", "huge")
 OTHER_FAULTS = ("notice_version", "notice_missing_markers", "download_404", "download_cut", "marker")
 HUGE_SIZE = 10 * 1024 * 1024
 # Appended to every title, nick or category name by gbk_lacking: GBK has no emoji, so the
@@ -84,8 +108,11 @@ class State:
             self.counts[route] = self.counts.get(route, 0) + 1
 
     def record(self, kind, entry):
+        """Keeps entry for the log; returns the kept copy, which later changes must go to."""
+        entry = redact(entry)
         with self.lock:
             getattr(self, kind).append(entry)
+        return entry
 
     def set_fault(self, name, value, method):
         with self.lock:
@@ -172,7 +199,7 @@ class Handler(BaseHTTPRequestHandler):
 
     def log_message(self, format, *args):
         if self.server.verbose:
-            sys.stderr.write("standin: %s\n" % (format % args))
+            sys.stderr.write("standin: %s\n" % redact(format % args))
 
     def parse_request(self):
         # The client leaves the space of the timestamp unencoded in its URLs; the platform takes
@@ -238,7 +265,7 @@ class Handler(BaseHTTPRequestHandler):
             return self.gateway()
         state.record("others", {"path": self.raw_target, "headers": dict(self.headers.items())})
         if route == "/bao/uploaded/" and path.endswith(".jpg"):
-            size = 160 if path.endswith("_160x160.jpg") else 220 if path.endswith("_b.jpg") else 310
+            size = 160 if path.endswith("_160x160.jpg") else 220 if path.endswith(("_b.jpg", "_220x220.jpg")) else 310
             key = path.rsplit("/", 1)[1].split("_")[0].split(".")[0]
             return self.send(200, "image/png", images.item_picture(key, size))
         if route == "/newrank/" and path[len(route):] in images.BADGE_NAMES:
@@ -262,16 +289,45 @@ class Handler(BaseHTTPRequestHandler):
             return self.download()
         return self.not_found()
 
-    def gateway(self):
+    def do_POST(self):
+        if urlsplit(self.path).path != "/router/rest":
+            return self.send(405, "text/html; charset=utf-8", small_page("405", "405 Method Not Allowed"),
+                             headers=[("Allow", "GET")])
+        self.server.state.count("/router/rest")
+        if "Transfer-Encoding" in self.headers:
+            return self.send(411, "text/html; charset=utf-8", small_page("411", "411 Length Required"))
+        try:
+            length = int(self.headers.get("Content-Length", "0"))
+        except ValueError:
+            length = -1
+        if not 0 <= length <= FORM_LIMIT:
+            return self.send(413, "text/html; charset=utf-8", small_page("413", "413 Payload Too Large"))
+        # A client that announces more than it sends must not hold a thread for ever; the answer
+        # itself is written without a time limit, as for GET.
+        self.connection.settimeout(10)
+        try:
+            body = self.rfile.read(length)
+        except OSError:
+            return
+        finally:
+            self.connection.settimeout(None)
+        self.gateway(body)
+
+    def gateway(self, body=b""):
         server, state = self.server, self.server.state
-        query = urlsplit(self.path).query
-        params = gateway.first_values(gateway.parse_params(query))
+        pairs = gateway.parse_params(urlsplit(self.path).query)
+        # The SDKs post the method's parameters as a form and may keep the system ones in the URL.
+        form = self.headers.get("Content-Type", "").split(";")[0].strip().lower()
+        if form == "application/x-www-form-urlencoded":
+            pairs += gateway.parse_params(body.decode("latin-1"))
+        params = gateway.first_values(pairs)
+        mode = current_gateway if current_gateway.is_current(params) else gateway
         method = params.get("method", "")
-        entry = {"method": method, "params": params, "query": urlsplit(self.raw_target).query,
-                 "headers": dict(self.headers.items()),
-                 "signature_ok": gateway.signature_ok(params), "timestamp_ok": gateway.timestamp_ok(params),
+        entry = {"mode": mode.MODE, "method": method, "params": params, "query": urlsplit(self.raw_target).query,
+                 "body": body.decode("utf-8", "replace"), "headers": dict(self.headers.items()),
+                 "signature_ok": mode.signature_ok(params), "timestamp_ok": mode.timestamp_ok(params),
                  "error_code": None}
-        state.record("gateway", entry)
+        entry = state.record("gateway", entry)
 
         def fault(name):
             return state.fault(name, method)
@@ -284,7 +340,7 @@ class Handler(BaseHTTPRequestHandler):
             return
         if fault("http500") is not None:
             return self.send(500, "text/html; charset=utf-8", small_page("500", "500 Internal Server Error"))
-        content_type = "text/xml;charset=UTF-8"
+        content_type = mode.CONTENT_TYPE
         if fault("empty") is not None:
             return self.send(200, content_type, b"")
 
@@ -293,23 +349,23 @@ class Handler(BaseHTTPRequestHandler):
                 raise gateway.signature_error()
             if fault("error_timestamp") is not None:
                 raise gateway.timestamp_error()
-            gateway.check(params)
+            if fault("error_permission") is not None:
+                raise current_gateway.permission_error()
+            mode.check(params)
             if fault("huge") is not None:
-                text = gateway.huge_answer(method, server.catalogue, server.base_url, HUGE_SIZE)
+                text = mode.huge_answer(method, server.catalogue, server.base_url, HUGE_SIZE)
             else:
                 suffix = GBK_LACKING if fault("gbk_lacking") is not None else ""
-                text = gateway.answer(params, server.catalogue, server.base_url, suffix)
+                text = mode.answer(params, server.catalogue, server.base_url, suffix)
         except gateway.GatewayError as error:
             entry["error_code"] = error.code
-            text = gateway.error_answer(error)
+            text = mode.error_answer(error)
         body = text.encode("utf-8")
 
         if fault("stall") is not None:
             return self.stall(content_type, body)
         if fault("malformed") is not None:
-            # Cut just inside the first tag past the middle: the answer ends in an unfinished tag.
-            cut = body.index(b"<", len(body) // 2) + 3 if b"<" in body[len(body) // 2:] else len(body) // 2
-            return self.send(200, content_type, body[:cut])
+            return self.send(200, content_type, body[:mode.malformed_length(body)])
         if fault("truncate_body") is not None:
             return self.send(200, content_type, body, sent=len(body) // 2)
         return self.send(200, content_type, body)
@@ -345,7 +401,7 @@ class Handler(BaseHTTPRequestHandler):
         problem = None
         if name not in GATEWAY_FAULTS + OTHER_FAULTS + ("none",):
             problem = "unknown fault " + repr(name)
-        elif method and (name not in GATEWAY_FAULTS or method not in gateway.METHODS):
+        elif method and (name not in GATEWAY_FAULTS or method not in gateway.METHODS + current_gateway.METHODS):
             problem = "method applies only to gateway faults and must be a known method"
         elif name == "delay":
             try:
