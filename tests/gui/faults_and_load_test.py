@@ -28,8 +28,11 @@ ITEMCATS_GET = "taobao.itemcats.get"
 NOTHING_FOUND = "没有找到您需要的宝贝"
 MESSAGE_TITLE = "信息"
 HIGHLIGHT = "<span class=H>{}</span>"
-# The program's own platform time-out; a stalled answer is cut once it has passed.
+# Generous bound on the wait for a stalled answer to be cut (the program cuts it after 10 s
+# without data), and on the time a closed program takes to end.
 STALL_CUT_WAIT = 30
+# Generous bound on the time a closed window takes to leave the screen; it goes at once.
+CLOSE_WAIT = 10
 # Seconds the answers of overtaken searches are held back.
 LATE_ANSWER = 1
 
@@ -172,14 +175,15 @@ class FaultsAndLoadTest(unittest.TestCase):
         self.expect_responsive(program)
 
         # Closed, as the desktop closes it, while a second search stalls: the window goes at
-        # once, though the program still waits for that search's job before it ends.
+        # once, and the program ends cleanly. Closing gives up the requests under way, so the
+        # program may be gone as soon as its window: which goes first is no concern of the user's.
         self.search_from_the_keyword_box(program, "mp4")
         wait_until("the second search to be asked",
                    lambda: len(self.standin.requests(ITEMS_GET)) == 2)
         program.process.send_signal(signal.SIGTERM)
         wait_until("the closed window to leave the screen",
-                   lambda: not window_on_screen(MAIN_TITLE))
-        self.assertIsNone(program.process.poll(), "the window stayed until the program ended")
+                   lambda: not window_on_screen(MAIN_TITLE), timeout=CLOSE_WAIT)
+        self.assertEqual(program.exit_code(STALL_CUT_WAIT), 0)
 
     def test_failing_credit_and_category_requests_leave_searches_working(self):
         self.standin.set_fault("http500", method=USERS_GET)
@@ -256,7 +260,7 @@ class FaultsAndLoadTest(unittest.TestCase):
         wait_until("the late answers and the last search's page",
                    lambda: time.monotonic() > late_answers_sent + 1 and
                    (program.result_page() or "").count(HIGHLIGHT.format("话费")) == 40)
-        self.assertIsNone(program.process.poll())
+        self.assertIsNone(program.process.poll(), "the program ended during the run")
         page = program.result_page()
         self.assertEqual(page.count('class="picBox"'), 40)
         self.assertNotIn(HIGHLIGHT.format("充值"), page)

@@ -11,7 +11,6 @@ import re
 import shutil
 import subprocess
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -108,6 +107,18 @@ class GuiTest(unittest.TestCase):
 
     def items_requests(self):
         return self.standin.requests("taobao.taobaoke.items.get")
+
+    def search_and_wait(self, program, keyword, keyword_in_titles):
+        """A search typed into the keyword box, until its page is shown. Anything the program set
+        off before has gone out by then, so this is how a test waits for what must not happen."""
+        box = control(program.main, "text")
+        box.queryEditableText().setTextContents(keyword)
+        wait_until("the keyword", lambda: text_of(box) == keyword, timeout=5)
+        click(box)
+        press(KEY_ENTER)
+        wait_until(f"a page of {keyword_in_titles!r} items",
+                   lambda: keyword_in_titles in (program.result_page() or ""))
+        self.wait_for_results(program, keyword_in_titles)
 
     def test_first_run_searches_the_default_keyword(self):
         program = self.start()
@@ -231,8 +242,8 @@ class GuiTest(unittest.TestCase):
         self.assertEqual(text_of(control(program.main, "text")), "")
         wait_until("the top-level categories",
                    lambda: find_all(program.main, "table cell", "手机"))
-        time.sleep(2)
-        self.assertEqual(self.items_requests(), [])
+        self.search_and_wait(program, "mp4", "MP4")
+        self.assertEqual([r.get("keyword") for r in self.items_requests()], ["mp4"])
         self.assertEqual(program.close(), 0)
 
     def start_with_an_announced_update(self):
@@ -272,8 +283,8 @@ class GuiTest(unittest.TestCase):
         click(find(question, "push button", "No"))
 
         wait_until("the question to close", lambda: update_question(program) is None)
-        time.sleep(2)
-        self.assertIsNone(program.process.poll())
+        self.search_and_wait(program, "mp4", "MP4")
+        self.assertIsNone(program.process.poll(), "the program ended after No")
         self.assertTrue(is_showing(program.main))
         self.assertFalse(is_showing(control(program.main, "label", "发现新版正在更新")))
         self.assertEqual(self.standin.count("/download/Pinlan.exe"), 0)

@@ -164,12 +164,17 @@ class Program:
         """Asks the program to end, as the desktop does at logout, and returns its exit code."""
         if self.process.poll() is None:
             self.process.send_signal(signal.SIGTERM)
+        return self.exit_code(timeout)
+
+    def exit_code(self, timeout):
+        """The program's exit code once it has ended, waiting up to `timeout` s for that; killed
+        and an AssertionError if it is still running then."""
         try:
             return self.process.wait(timeout)
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
-            raise AssertionError(f"the program did not end within {timeout} s of SIGTERM")
+            raise AssertionError(f"the program did not end within {timeout} s")
 
     def kill(self):
         if self.process.poll() is None:

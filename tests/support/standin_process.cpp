@@ -139,6 +139,12 @@ StandinProcess::StandinProcess() {
   baseUrl_ = "http://127.0.0.1:" + std::to_string(port_);
 }
 
+StandinProcess& StandinProcess::shared() {
+  // Destroyed after main returns, so the child is stopped and reaped even when a suite ends early.
+  static StandinProcess standin;
+  return standin;
+}
+
 StandinProcess::~StandinProcess() {
   if (pid_ > 0) stopChild(pid_, std::chrono::seconds(3));
   // Kept open until now: the child must never meet a closed stdout.

@@ -1,5 +1,10 @@
 // The platform stand-in (tools/standin/standin.py) run as a child process for a test.
 //
+// Starting the interpreter costs about half a second, more than most tests take, so the tests
+// that only need *a* stand-in share one per test program run: shared() starts it on first use
+// and stops it when the program exits. Between tests, reset() gives back a fresh one (empty log,
+// no faults), which is all a new process would give.
+//
 // The constructor starts the interpreter named by PINLAN_PYTHON (default "python3") on the
 // stand-in with "--port 0" and waits up to 10 s for its "standin listening" line; if the line
 // does not come, the test gets a failure saying why and running() is false. The destructor
@@ -28,6 +33,10 @@ class StandinProcess {
   ~StandinProcess();
   StandinProcess(const StandinProcess&) = delete;
   StandinProcess& operator=(const StandinProcess&) = delete;
+
+  // The one stand-in of this test program run, started on the first call. If that start failed,
+  // every later call gets the same stand-in with running() false; it is not tried again.
+  static StandinProcess& shared();
 
   bool running() const { return port_ != 0; }
   int port() const { return port_; }

@@ -1,6 +1,7 @@
-// A test fixture with the whole program logic wired to a stand-in: one stand-in process per test
-// suite (reset before each test), in-memory controls, a fresh TMPDIR for the result page, and a
-// session with the real steps installed.
+// A test fixture with the whole program logic wired to a stand-in: the test program's shared
+// stand-in (reset before each test, so no fault or log entry of one test reaches the next),
+// in-memory controls, a fresh TMPDIR for the result page, and a session with the real steps
+// installed.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,11 +19,8 @@ namespace pinlan::test {
 
 class StandinSessionTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { standin = new StandinProcess(); }
-  static void TearDownTestSuite() {
-    delete standin;
-    standin = nullptr;
-  }
+  static void SetUpTestSuite() { standin = &StandinProcess::shared(); }
+  static void TearDownTestSuite() { standin = nullptr; }
 
   void SetUp() override {
     ASSERT_TRUE(standin->running());
