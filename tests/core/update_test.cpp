@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "api/encoding.h"
+#include "api/endpoints.h"
+#include "api/file_name.h"
 #include "support/fake_controls.h"
 #include "support/loopback_server.h"
 #include "update/download_progress.h"
@@ -48,7 +50,7 @@ const bool loopbackBypassesProxies = [] {
 
 Text noticeWith(std::string_view between) {
   return gbkFromUtf8("<html><body><h2>Pinlan软件更新公告</h2>\r\n<p>版本号更新") + Text(between) +
-         gbkFromUtf8("下载链接：<a href=\"/download/Pinlan.exe\">Pinlan.exe</a></p></body></html>");
+         gbkFromUtf8("下载链接：<a href=\"/pinlan.exe\">pinlan.exe</a></p></body></html>");
 }
 
 struct NoticeCase {
@@ -100,6 +102,46 @@ TEST(Notice, VersionsThatCouldLeaveTheDirectoryOrBreakTheFileNameAreRefused) {
   }
   EXPECT_TRUE(isSafeVersion("1.7 beta"));
   EXPECT_TRUE(isSafeVersion(gbkFromUtf8("1.7正式版")));
+}
+
+TEST(Notice, FileNameChecksLookAtTheNameTheFileSystemGets) {
+  struct Case {
+    const char* what;
+    std::string_view version;
+    bool safe;
+  };
+  // A lead byte that makes no character with the byte after it: a GBK walk steps over the pair
+  // and sees no "/", the conversion turns the lead byte into "?" and keeps the "/".
+  const Case cases[] = {
+      {"lead byte before a slash", "\x81/x", false},
+      {"lead byte before a slash after the number", "1.7\x81/x", false},
+      {"lead byte before a colon", "1.7\x81:x", false},
+      {"0xFF before a slash", "\xFF/x", false},
+      {"a lead byte at the end", "1.7\x81", false},
+      {"a real character whose second byte is 0x5C", "1.7\x81\x5C", true},
+      {"a real character whose second byte is 0x7C", "\xB0\x7C", true},
+      {"Chinese text", "\xD5\xFD\xCA\xBD\xB0\xE6", true},  // 正式版
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(isSafeVersion(c.version), c.safe) << c.what;
+    EXPECT_EQ(offeredVersion(noticeWith(c.version)).has_value(), c.safe) << c.what;
+  }
+}
+
+TEST(PlainFileName, OneEntryOfADirectoryInUtf8) {
+  for (const std::string_view good : {"Pinlanv.1.7.exe", "\xE5\x93\x81\xE8\xA7\x88.exe", "a b"})
+    EXPECT_TRUE(isPlainFileName(good)) << good;
+  for (const std::string_view bad : {"", ".", "..", "a/b", "/abs", "a\\b", "a..b", "?/x", "c:x",
+                                     "a*", "a\x01", "a\x7F", "a\nb"})
+    EXPECT_FALSE(isPlainFileName(bad)) << bad;
+  EXPECT_TRUE(isPlainFileName(std::string(255, 'a')));
+  EXPECT_FALSE(isPlainFileName(std::string(256, 'a')));
+}
+
+TEST(UpdateAddress, TheNewVersionIsFetchedFromPinlanExe) {
+  EXPECT_TRUE(Endpoints::defaults().downloadUrl.ends_with("/pinlan.exe"))
+      << Endpoints::defaults().downloadUrl;
+  EXPECT_EQ(Endpoints::onServer("http://127.0.0.1:8").downloadUrl, "http://127.0.0.1:8/pinlan.exe");
 }
 
 // ---- Progress text and header block --------------------------------------------------------
