@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "api/encoding.h"
+#include "api/http_client.h"
 #include "support/fake_controls.h"
 #include "support/loopback_server.h"
 #include "support/standin_process.h"
@@ -218,6 +219,24 @@ TEST_F(UpdateStandin, NothingIsAskedWithoutAUsableNewVersion) {
   EXPECT_EQ(downloads(), 0);
   EXPECT_TRUE(controls.messages().empty());
   EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(UpdateStandin, ANoticePagePastTheSizeCapAnnouncesNothing) {
+  ASSERT_TRUE(standin->fault("notice_version", "1.7"));
+  const std::string page = standin->get("/notice.html").body;
+  std::string served;
+  test::LoopbackServer site;
+  site.route("/notice.html", [&served](const test::LoopbackRequest&, test::LoopbackConnection& c) {
+    c.send(test::httpResponse(200, served));
+  });
+  session = std::make_unique<Session>(controls, Endpoints::onServer(site.url("")));
+  host->answerYes = false;
+  // At the cap the announcement is read and the question asked; one byte past, nothing is.
+  served = page + std::string(kMaxAnswerBytes - page.size(), ' ');
+  EXPECT_EQ(check(), UpdateOutcome::declined);
+  served += ' ';
+  EXPECT_EQ(check(), UpdateOutcome::noUpdate);
+  EXPECT_EQ(host->questions().size(), 1u);
 }
 
 TEST_F(UpdateStandin, AFailedDownloadStartsNothingAndRecordsNothing) {

@@ -301,23 +301,13 @@ TEST_F(DownloaderTest, WritesChunksOfAtMost10240WithProgressAndReplacesAnOldFile
   EXPECT_EQ(before, 25000);
 }
 
-TEST_F(DownloaderTest, AnAnswerWithoutLengthShowsSizeZeroAndStillCompletes) {
-  server.route("/new.exe", [](const LoopbackRequest&, LoopbackConnection& c) {
-    c.send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + patterned(15000));
-    c.close();
-  });
-  ASSERT_EQ(Downloader(request("/new.exe"), controls), DownloadResult::ok);
-  EXPECT_EQ(readFile(target()), patterned(15000));
-  ASSERT_FALSE(steps.empty());
-  for (const DownloadCounts& s : steps) EXPECT_EQ(s.total, 0);
-}
+// gzip of 40 times "#!/bin/sh\nexit 0\n" (680 bytes).
+const std::string gzipped(
+    "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff\x53\x56\xd4\x4f\xca\xcc\xd3\x2f\xce\xe0\x4a\xad"
+    "\xc8\x2c\x51\x30\xe0\x52\x1e\x15\x18\x15\x18\x7c\x02\x00\xd0\x8e\x73\xdb\xa8\x02\x00\x00",
+    44);
 
 TEST_F(DownloaderTest, ACompressedAnswerIsStoredDecoded) {
-  // gzip of 40 times "#!/bin/sh\nexit 0\n".
-  const std::string gzipped(
-      "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff\x53\x56\xd4\x4f\xca\xcc\xd3\x2f\xce\xe0\x4a\xad"
-      "\xc8\x2c\x51\x30\xe0\x52\x1e\x15\x18\x15\x18\x7c\x02\x00\xd0\x8e\x73\xdb\xa8\x02\x00\x00",
-      44);
   server.route("/new.exe", [&](const LoopbackRequest&, LoopbackConnection& c) {
     c.send(httpResponse(200, gzipped, "Content-Encoding: gzip\r\n"));
   });
@@ -357,6 +347,7 @@ struct FailureCase {
   DownloadResult result;
   const char* message;        // UTF-8; titled "信息"
   std::string partialAfter;   // empty = no partial file afterwards
+  std::int64_t maxBytes = kMaxDownloadBytes;
 };
 
 TEST_F(DownloaderTest, FailuresNameThemselvesAndLeaveNothingUnderTheTargetName) {
@@ -381,6 +372,31 @@ TEST_F(DownloaderTest, FailuresNameThemselvesAndLeaveNothingUnderTheTargetName) 
       {"resume with no partial file",
        [](const LoopbackRequest&, LoopbackConnection& c) { c.send(httpResponse(206, "rest")); },
        true, 100, "", DownloadResult::fileNotOpened, "不能打开本地的文件!", ""},
+      // No length: a whole program cannot be told from a cut one, and an endless answer would
+      // fill the disk. The stream stops once the client leaves (the count only bounds the test).
+      {"an endless answer without a length",
+       [](const LoopbackRequest&, LoopbackConnection& c) {
+         bool sending = c.send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+         for (int i = 0; sending && i < 64 * 1024; ++i) sending = c.send(std::string(1024, 'e'));
+         c.close();
+       },
+       false, 0, "", DownloadResult::urlNotOpened, "不能打开该URL!", ""},
+      // Refused as the headers arrive: no body byte ever comes to decide on.
+      {"a length past the cap",
+       [](const LoopbackRequest&, LoopbackConnection& c) {
+         if (c.send("HTTP/1.1 200 OK\r\nContent-Length: " +
+                    std::to_string(kMaxDownloadBytes + 1) + "\r\n\r\n"))
+           c.hold(20s);
+       },
+       false, 0, "", DownloadResult::urlNotOpened, "不能打开该URL!", ""},
+      {"a length past the cap with the resumed bytes",
+       [](const LoopbackRequest&, LoopbackConnection& c) { c.send(httpResponse(206, "rest")); },
+       true, 2, "ne", DownloadResult::urlNotOpened, "不能打开该URL!", "ne", 5},
+      {"a body that decodes past the cap",
+       [](const LoopbackRequest&, LoopbackConnection& c) {
+         c.send(httpResponse(200, gzipped, "Content-Encoding: gzip\r\n"));
+       },
+       false, 0, "", DownloadResult::readError, "读文件出错!", "", 500},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -391,6 +407,7 @@ TEST_F(DownloaderTest, FailuresNameThemselvesAndLeaveNothingUnderTheTargetName) 
     DownloadRequest r = request("/new.exe");
     r.resume = c.resume;
     r.resumeOffset = c.offset;
+    r.maxBytes = c.maxBytes;
     EXPECT_EQ(Downloader(r, shown), c.result);
     const auto messages = shown.messages();
     ASSERT_EQ(messages.size(), 1u);
