@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
 
@@ -120,5 +122,56 @@ void BM_HttpClientOverPlainCurl(benchmark::State& state) {
   state.counters["ratio"] = p > 0 ? c / p : 0;
 }
 BENCHMARK(BM_HttpClientOverPlainCurl)->UseRealTime();
+
+// How late the inactivity time-out ends an exchange: each iteration is one request with a
+// time-out of range(1) ms. With range(0) = 0 the server never answers; otherwise it sends a piece
+// of the body range(0) ms in and then nothing, so the limit runs from that piece (a wait that
+// only looks once a second would overshoot by up to a second here). "max_over_ms" is the worst
+// overshoot past the limit, counted from the moment the server sent its last piece (so a late
+// wake-up of the server itself does not count), "mean_over_ms" the average.
+void BM_IdleTimeOutOvershoot(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  static std::atomic<Clock::rep> lastPiece{0};
+  static const bool routed = [] {
+    server().route("/stall", [](const LoopbackRequest& r, LoopbackConnection& c) {
+      const std::string after = r.target.substr(r.target.find('=') + 1);
+      const auto pieceAfter = std::chrono::milliseconds(std::stoi(after));
+      if (pieceAfter.count() > 0) {
+        if (!c.send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n12345") || !c.hold(pieceAfter))
+          return;
+        if (!c.send("6")) return;
+        lastPiece = Clock::now().time_since_epoch().count();
+      }
+      c.hold(std::chrono::seconds(30));
+    });
+    return true;
+  }();
+  (void)routed;
+  const auto pieceAfter = std::chrono::milliseconds(state.range(0));
+  const auto limit = std::chrono::milliseconds(state.range(1));
+  const std::string url = server().url("/stall?after=" + std::to_string(pieceAfter.count()));
+  double worst = 0, total = 0;
+  for (auto _ : state) {
+    pinlan::HttpRequest request;
+    request.url = url;
+    request.timeoutMilliseconds = static_cast<int>(limit.count());
+    lastPiece = 0;
+    const auto start = Clock::now();
+    if (pinlan::HttpClient::Request(request).succeeded) state.SkipWithError("the server answered");
+    const auto end = Clock::now();
+    const auto from = std::max(start, Clock::time_point(Clock::duration(lastPiece.load())));
+    const double over = std::chrono::duration<double, std::milli>(end - from - limit).count();
+    worst = std::max(worst, over);
+    total += over;
+  }
+  state.counters["max_over_ms"] = worst;
+  state.counters["mean_over_ms"] = total / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_IdleTimeOutOvershoot)
+    ->Args({0, 300})
+    ->Args({137, 300})
+    ->Iterations(20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

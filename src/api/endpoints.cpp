@@ -11,7 +11,7 @@ Endpoints Endpoints::defaults() {
       "http://amos1.taobao.com",
       // The maker's own pages sit on a reserved example host until a real one exists.
       "http://pinlan.example.com/notice.html",
-      "http://pinlan.example.com/download/Pinlan.exe",
+      "http://pinlan.example.com/pinlan.exe",
       "http://pinlan.example.com/forum/",
   };
 }
@@ -33,7 +33,7 @@ Endpoints Endpoints::fromEnvironment() {
 
 Endpoints Endpoints::onServer(std::string_view base) {
   const Text b(base);
-  return {b + "/router/rest", b, b, b + "/notice.html", b + "/download/Pinlan.exe", b + "/forum/"};
+  return {b + "/router/rest", b, b, b + "/notice.html", b + "/pinlan.exe", b + "/forum/"};
 }
 
 }  // namespace pinlan

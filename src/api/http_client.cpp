@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <limits>
 #include <new>
 #include <string_view>
 
@@ -19,15 +20,16 @@ constexpr const char* kAgent =
     "Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 5.1; Trident/4.0; QQDownload 618)";
 constexpr long kChunkBytes = 8192;
 
-// What the transfer callbacks share with the request while curl_easy_perform runs.
+// What the transfer callbacks share with the request while the transfer runs.
 struct Exchange {
+  CURL* handle = nullptr;
   Bytes* body = nullptr;
+  std::size_t maxBody = 0;
+  bool bodyTooLarge = false;
   Text headerBlock;
   bool headerBlockClosed = false;
   Clock::time_point lastActivity;
-  Clock::duration idleLimit{};
   curl_off_t uploaded = 0;
-  const std::atomic<bool>* cancel = nullptr;
 };
 
 Text upperAscii(std::string_view s) {
@@ -83,10 +85,22 @@ bool hasHeaderLine(std::string_view block, std::string_view name) {
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* ex = static_cast<Exchange*>(user);
   const size_t bytes = size * count;
+  if (bytes > ex->maxBody - ex->body->size()) {
+    ex->bodyTooLarge = true;
+    return 0;  // tells libcurl to stop reading
+  }
   try {
+    if (ex->body->empty()) {
+      // Room for the announced length at once (it is within the cap, or libcurl would have
+      // refused the answer): a body grown by doubling may hold twice what it needs.
+      curl_off_t announced = -1;
+      curl_easy_getinfo(ex->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+      if (announced > 0 && static_cast<std::size_t>(announced) <= ex->maxBody)
+        ex->body->reserve(static_cast<std::size_t>(announced));
+    }
     ex->body->append(data, bytes);
   } catch (const std::bad_alloc&) {
-    return 0;  // tells libcurl to stop: an exception must not cross its C frames
+    return 0;  // an exception must not cross libcurl's C frames
   }
   ex->lastActivity = Clock::now();
   return bytes;
@@ -116,16 +130,12 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
 
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
   auto* ex = static_cast<Exchange*>(user);
-  if (ex->cancel && ex->cancel->load(std::memory_order_relaxed)) return 1;
-  const Clock::time_point now = Clock::now();
   // Bytes going out count as progress too: a long form upload is not a silent server.
   if (uploaded != ex->uploaded) {
     ex->uploaded = uploaded;
-    ex->lastActivity = now;
+    ex->lastActivity = Clock::now();
   }
-  // libcurl's own low-speed limit averages over its window and would cut off an answer that
-  // is slow but never silent for a whole time-out; this clock restarts on every piece.
-  return now - ex->lastActivity > ex->idleLimit ? 1 : 0;
+  return 0;
 }
 
 }  // namespace
@@ -160,11 +170,13 @@ HttpResult HttpClient::Request(const HttpRequest& request) {
   }
   if (!listed) return result;
 
-  const long timeoutMs = request.timeoutSeconds > 0 ? request.timeoutSeconds * 1000L : 10000L;
+  const long timeoutMs = request.timeoutMilliseconds > 0 ? request.timeoutMilliseconds
+                         : request.timeoutSeconds > 0    ? request.timeoutSeconds * 1000L
+                                                         : 10000L;
   Exchange ex;
+  ex.handle = h;
   ex.body = &result.body;
-  ex.idleLimit = std::chrono::milliseconds(timeoutMs);
-  ex.cancel = request.cancel;
+  ex.maxBody = request.maxBodyBytes;
 
   bool ok = true;
   auto set = [&](CURLoption option, auto value) {
@@ -183,7 +195,9 @@ HttpResult HttpClient::Request(const HttpRequest& request) {
   set(CURLOPT_MAXREDIRS, 10L);
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_BUFFERSIZE, kChunkBytes);
-  set(CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+  // An answer that announces more than the cap is refused before its body is read.
+  if (request.maxBodyBytes < static_cast<std::size_t>(std::numeric_limits<curl_off_t>::max()))
+    set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
   set(CURLOPT_WRITEFUNCTION, onBody);
   set(CURLOPT_WRITEDATA, &ex);
   set(CURLOPT_HEADERFUNCTION, onHeaderLine);
@@ -207,8 +221,16 @@ HttpResult HttpClient::Request(const HttpRequest& request) {
   }
   if (!ok) return result;
 
+  // libcurl's own low-speed limit averages over its window and would cut off an answer that is
+  // slow but never silent for a whole time-out; this clock restarts on every piece.
   ex.lastActivity = Clock::now();
-  result.succeeded = curl_easy_perform(h) == CURLE_OK;
+  const CURLcode code =
+      performWatched(h, ex.lastActivity, std::chrono::milliseconds(timeoutMs), request.cancel);
+  result.succeeded = code == CURLE_OK;
+  if (ex.bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+    // Nothing of an answer past the cap is any use, and holding it is what the cap prevents.
+    Bytes().swap(result.body);
+  }
 
   if (ex.headerBlockClosed) {
     // The cookies belong to the host that sent the final answer, which after a redirect is
@@ -225,6 +247,11 @@ HttpResult HttpClient::Request(const HttpRequest& request) {
     if (request.wantRawHeaders) result.rawHeaders = std::move(ex.headerBlock);
   }
   return result;
+}
+
+void HttpClient::cancel(std::atomic<bool>& flag) {
+  flag = true;
+  wakeTransfersWatching(&flag);
 }
 
 }  // namespace pinlan

@@ -3,10 +3,15 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 
 #include "api/text.h"
 
 namespace pinlan {
+
+// The largest answer a request takes by default: far above any platform answer or notice page
+// (a whole page of items is some tens of kilobytes), far below what would strain memory.
+inline constexpr std::size_t kMaxAnswerBytes = 16 * 1024 * 1024;
 
 struct HttpRequest {
   // The empty initialisers let callers name only the fields they set ({.url = u}) without
@@ -19,12 +24,16 @@ struct HttpRequest {
   Text extraHeaders{};  // lines each ending "\r\n", sent before the defaults
   Text postBody{};
   int timeoutSeconds = 0;  // inactivity time-out; 0 = 10 s
+  int timeoutMilliseconds = 0;  // when above 0, the time-out in milliseconds instead
   bool wantRawHeaders = false;
-  const std::atomic<bool>* cancel = nullptr;  // set by the caller to abandon the exchange
+  // Set by the caller to abandon the exchange; through HttpClient::cancel() it is seen at once.
+  const std::atomic<bool>* cancel = nullptr;
+  std::size_t maxBodyBytes = kMaxAnswerBytes;  // a longer body fails the exchange
 };
 
 struct HttpResult {
-  Bytes body;              // every body byte received, in order (after a failure: those so far)
+  Bytes body;              // every body byte received, in order (after a failure: those so far,
+                           // except past the size cap: then none)
   bool succeeded = false;  // the body was read to its end; the HTTP status is not examined
   Text rawHeaders;         // when asked for: the final response's header block as received
 };
@@ -44,14 +53,24 @@ namespace HttpClient {
 // followed (at most 10).
 //
 // The time-out (`timeoutSeconds`, 10 s when 0 or less) runs from the start and again from
-// every piece of the answer received; it ends a hanging connect, a server that never answers
-// and a body that stops half-way alike. The cancel flag is seen within about a second.
+// every piece of the answer received or of the request sent; it ends a hanging connect, a server
+// that never answers and a body that stops half-way alike, within a few milliseconds of the
+// limit. A cancel flag set through cancel() ends the exchange at once; one set directly is seen
+// within a second.
+//
+// A body that announces more than `maxBodyBytes`, or grows past it, fails the exchange as soon as
+// that is known: reading stops there, and the bytes already taken are let go (`body` empty), so
+// no answer ever holds more than the cap.
 //
 // `rawHeaders`, when asked for, is the last response's block once it has arrived whole (also
 // when its body then fails), with the line endings the server used. Cookies set by the
 // exchange go into the process-wide store, those of the last response also for its host
 // whatever domain they name, and travel with later requests to that host.
 HttpResult Request(const HttpRequest& request);
+
+// Sets `flag` and wakes every exchange under way that watches it (and every download), so each
+// ends now rather than at its next wake-up. Safe from any thread.
+void cancel(std::atomic<bool>& flag);
 
 }  // namespace HttpClient
 

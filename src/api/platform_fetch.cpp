@@ -10,7 +10,11 @@ Bytes fetchPlatformAnswer(const Session& session, const Text& url) {
   http.url = url;
   http.timeoutSeconds = session.requestTimeoutSeconds;
   http.cancel = &session.cancelRequests;
-  return ConvertEncoding(HttpClient::Request(http).body, "UTF-8", "GBK");
+  Bytes answer = ConvertEncoding(HttpClient::Request(http).body, "UTF-8", "GBK");
+  // The conversion sizes its buffer for the UTF-8 input, a third or so more than the GBK that
+  // comes out; the answer is held through the whole parse and longer, so it gives the rest back.
+  answer.shrink_to_fit();
+  return answer;
 }
 
 }  // namespace pinlan

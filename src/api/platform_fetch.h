@@ -7,7 +7,8 @@
 namespace pinlan {
 
 // The converted answer; empty (or partial, and then unreadable) when the exchange failed, which
-// the readers turn into "no list".
+// the readers turn into "no list". An answer past kMaxAnswerBytes is a failed exchange with
+// nothing kept of it (HttpClient::Request).
 Bytes fetchPlatformAnswer(const Session& session, const Text& url);
 
 }  // namespace pinlan

@@ -8,8 +8,13 @@
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
 #include "api/categories.h"
 #include "api/encoding.h"
+#include "api/http_client.h"
 #include "api/option_tables.h"
 #include "api/search.h"
 #include "app/browser_view.h"
@@ -202,12 +207,26 @@ void buildMainWindow(Shell& shell, wxDialog* window) {
     startUpdateCheck(shell);
   }
 
+#ifdef __WXGTK__
+  // A message box holds a grab over its window group while it waits, and the toolkit drops a
+  // close request for any other window of that group: with the box up, the main window could not
+  // be closed. The boxes belong to no window, so the main window gets a group of its own.
+  if (GtkWidget* native = window->GetHandle(); native && GTK_IS_WINDOW(native)) {
+    GtkWindowGroup* group = gtk_window_group_new();
+    gtk_window_group_add_window(group, GTK_WINDOW(native));
+    g_object_unref(group);  // the window holds it from here on
+  }
+#endif
   window->Bind(wxEVT_CLOSE_WINDOW, [&shell, window](wxCloseEvent&) {
     // From here on no job reaches the widgets, and a job waiting on the UI thread goes on at
-    // once, so the jobs can be waited for once the window is gone.
-    shell.closing = true;
-    shell.session.cancelRequests = true;
+    // once, so the jobs can be waited for once the window is gone. Requests under way are woken
+    // to see the cancel now rather than at their next wake-up.
+    HttpClient::cancel(shell.closing);
+    HttpClient::cancel(shell.session.cancelRequests);
     shell.bridge.close();
+    // A box still open runs its own loop around this handler: the loop ended below is only
+    // reached once every box has gone.
+    closeMessageBoxes();
     // The jobs are waited for after the loop has ended, and a request the network stalls holds
     // that wait for up to its time-out. Destroy() alone leaves the last window on screen until
     // then, frozen; hidden now, it goes when the user closes it.

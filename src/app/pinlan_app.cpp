@@ -6,6 +6,7 @@
 #include <wx/app.h>
 #include <wx/xrc/xmlres.h>
 
+#include "api/http_client.h"
 #include "app/main_window.h"
 #include "app/processor.h"
 #include "app/program_dir.h"
@@ -45,8 +46,8 @@ class PinlanApp : public wxApp {
   int OnExit() override {
     if (shell_) {
       // The window is gone and the bridge closed with it; jobs still running finish without it.
-      shell_->closing = true;
-      shell_->session.cancelRequests = true;
+      HttpClient::cancel(shell_->closing);
+      HttpClient::cancel(shell_->session.cancelRequests);
       shell_->bridge.close();
       shell_->session.jobs.waitIdle();
       shell_.reset();

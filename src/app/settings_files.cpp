@@ -3,9 +3,11 @@
 #include <system_error>
 
 #include "api/encoding.h"
+#include "api/file_name.h"
 #include "app/file_replace.h"
 #include "app/ini_file.h"
 #include "app/nick_cipher.h"
+#include "app/program_dir.h"
 
 namespace pinlan {
 
@@ -59,14 +61,29 @@ bool saveAffiliateNick(Session& session, const std::filesystem::path& programDir
   return stored;
 }
 
-void removeOldExecutable(const std::filesystem::path& programDir) {
-  const Text name = readIniValue(configFilePath(programDir), kConfigSection, kOldExecutableKey);
-  if (name.empty() || findText(name, "/") > 0 || findText(name, "\\") > 0 ||
-      findText(name, "..") > 0)
-    return;
-  const std::filesystem::path target = programDir / utf8FromGbk(name);
+void removeOldExecutable(const std::filesystem::path& programDir,
+                         const std::filesystem::path& runningExecutable) {
+  const std::filesystem::path config = configFilePath(programDir);
+  const Text name = readIniValue(config, kConfigSection, kOldExecutableKey);
+  if (name.empty()) return;
+  // Checked in the form the file system gets: a GBK lead byte in front of "/" passes a GBK walk
+  // and comes out of the conversion as "?/".
+  const Text fileName = utf8FromGbk(name);
+  if (!isPlainFileName(fileName)) return;
+  const std::filesystem::path target = programDir / fileName;
   std::error_code error;
-  if (std::filesystem::is_regular_file(target, error)) std::filesystem::remove(target, error);
+  const bool exists = std::filesystem::exists(target, error);
+  if (error) return;
+  // The record names this very program when it was started again under its old name: that file
+  // is no longer "the old one", and deleting it would take the program away under the user.
+  const bool running = exists && !runningExecutable.empty() &&
+                       std::filesystem::equivalent(target, runningExecutable, error) && !error;
+  if (exists && !running) {
+    if (!std::filesystem::is_regular_file(target, error)) return;
+    if (!std::filesystem::remove(target, error)) return;  // kept: tried again at the next start
+  }
+  // Done with: left in place, the record would delete a later file of that name as well.
+  writeIniValue(config, kConfigSection, kOldExecutableKey, "");
 }
 
 }  // namespace pinlan

@@ -6,6 +6,7 @@
 
 #include "api/search_state.h"
 #include "api/text.h"
+#include "app/program_dir.h"
 
 namespace pinlan {
 
@@ -38,9 +39,14 @@ void loadAffiliateNick(Session& session, const std::filesystem::path& programDir
 bool saveAffiliateNick(Session& session, const std::filesystem::path& programDir,
                        std::string_view nick);
 
-// Deletes the executable that "config.ini" names, when that is a plain file name of a regular
-// file in the program directory. A name with a directory part ("/", "\" or "..") deletes nothing:
-// the key must never reach outside the program directory. "config.ini" stays as it is.
-void removeOldExecutable(const std::filesystem::path& programDir);
+// Deletes the executable that "config.ini" names, when that is a plain file name
+// (isPlainFileName, tested after its conversion to the file system's UTF-8) of a regular file in
+// the program directory, and is not `runningExecutable` (the same file under any path: the
+// running program is never deleted). A name that is not plain deletes nothing: the key must never
+// reach outside the program directory. Once nothing of that name is left to delete (deleted now,
+// never there, or the running program itself) the key is cleared, so a later file that happens to
+// get the name survives; a name kept back (a directory, a failed delete, a refused name) stays.
+void removeOldExecutable(const std::filesystem::path& programDir,
+                         const std::filesystem::path& runningExecutable = executablePath());
 
 }  // namespace pinlan

@@ -35,10 +35,8 @@ void ProgramUpdateHost::closeMainWindow() {
 }
 
 bool ProgramUpdateHost::askYesNo(const Text& message, const Text& title) {
-  return shell_.bridge.call<bool>([message, title] {
-    return wxMessageBox(toWx(message), toWx(title), wxYES_NO | wxDIALOG_NO_PARENT, nullptr) ==
-           wxYES;
-  });
+  return shell_.bridge.call<bool>(
+      [message, title] { return showMessageBox(message, title, wxYES_NO) == wxID_YES; });
 }
 
 void startUpdateCheck(Shell& shell) {

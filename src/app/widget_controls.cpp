@@ -7,6 +7,13 @@
 #include <wx/textctrl.h>
 #include <wx/webview.h>
 
+#include <algorithm>
+#include <vector>
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
 #include "api/encoding.h"
 #include "app/browser_view.h"
 
@@ -17,6 +24,38 @@ wxString toWx(const Text& gbk) { return wxString::FromUTF8(utf8FromGbk(gbk)); }
 Text fromWx(const wxString& s) {
   const wxScopedCharBuffer utf8 = s.utf8_str();
   return gbkFromUtf8(std::string_view(utf8.data(), utf8.length()));
+}
+
+namespace {
+
+// The boxes showing now, innermost last. Touched on the UI thread only.
+std::vector<wxMessageDialog*>& openBoxes() {
+  static std::vector<wxMessageDialog*> boxes;
+  return boxes;
+}
+
+}  // namespace
+
+int showMessageBox(const Text& message, const Text& title, long style) {
+  wxMessageDialog box(nullptr, toWx(message), toWx(title), style | wxCENTRE | wxDIALOG_NO_PARENT);
+  openBoxes().push_back(&box);
+  const int answer = box.ShowModal();
+  std::erase(openBoxes(), &box);
+  return answer;
+}
+
+void closeMessageBoxes() {
+  for (wxMessageDialog* box : openBoxes()) {
+#ifdef __WXGTK__
+    // The toolkit's box is the native one, run by gtk_dialog_run(), which only a response ends;
+    // EndModal() knows nothing of that loop.
+    if (GtkWidget* native = box->GetHandle(); native && GTK_IS_DIALOG(native)) {
+      gtk_dialog_response(GTK_DIALOG(native), GTK_RESPONSE_DELETE_EVENT);
+      continue;
+    }
+#endif
+    if (box->IsModal()) box->EndModal(wxID_CANCEL);
+  }
 }
 
 namespace {
@@ -138,12 +177,8 @@ void WidgetControls::check(Control radio) {
 }
 
 void WidgetControls::messageBox(const Text& message, const Text& title) {
-  bridge_.call<int>([message, title] {
-    // No owner: the box stands on its own, as the program's messages always have.
-    wxMessageDialog box(nullptr, toWx(message), toWx(title),
-                        wxOK | wxCENTRE | wxDIALOG_NO_PARENT);
-    return box.ShowModal();
-  });
+  // No owner: the box stands on its own, as the program's messages always have.
+  bridge_.call<int>([message, title] { return showMessageBox(message, title, wxOK); });
 }
 
 void WidgetControls::navigate(const Text& target) {

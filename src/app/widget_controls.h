@@ -22,6 +22,16 @@ namespace pinlan {
 wxString toWx(const Text& gbk);
 Text fromWx(const wxString& s);
 
+// Shows a message box owned by no window, with the buttons of `style` (wxOK, wxYES_NO), and
+// returns the answer (wxID_OK, wxID_YES, wxID_NO; wxID_CANCEL for a box closed without one).
+// UI thread only; every message box of the program goes through here.
+int showMessageBox(const Text& message, const Text& title, long style);
+
+// Ends every box showMessageBox() has open, as closing its window would. A box runs a loop of its
+// own inside the program's; the main window's close calls this, or an open box would keep the
+// program alive until someone answered it. UI thread only.
+void closeMessageBoxes();
+
 class WidgetControls : public MainControls {
  public:
   explicit WidgetControls(UiBridge& bridge) : bridge_(bridge) {}

@@ -22,7 +22,7 @@ constexpr std::size_t kChunkBytes = 10240;
 constexpr long kDefaultTimeoutSeconds = 30;
 constexpr std::string_view kEncodingHeader = "Accept-Encoding:";
 
-// What the transfer callbacks share with the download while curl_easy_perform runs.
+// What the transfer callbacks share with the download while the transfer runs.
 struct Transfer {
   CURL* handle = nullptr;
   const DownloadRequest* request = nullptr;
@@ -30,13 +30,12 @@ struct Transfer {
   long expectedStatus = 200;
   int fd = -1;
   DownloadResult failure = DownloadResult::ok;  // set by a callback that stopped the transfer
-  bool cancelled = false;
+  bool tooLarge = false;  // the bytes went past the cap: the partial file is no use to a resume
   std::int64_t total = 0;
   std::int64_t position = 0;
   std::int64_t received = 0;
   Clock::time_point start;
   Clock::time_point lastActivity;
-  Clock::duration idleLimit{};
 };
 
 bool startsWithNoCase(std::string_view s, std::string_view prefix) {
@@ -97,6 +96,16 @@ void dropPartialHandle(Transfer& t) {
   t.fd = -1;
 }
 
+// Whether the answer says how long it is, and that length, with the bytes a resume already holds,
+// stays within the cap. Without a length the download could not tell a whole program from one
+// cut off by a dropped connection, nor stop an endless answer before it has filled the disk.
+bool announcesAcceptableLength(const Transfer& t) {
+  curl_off_t length = -1;
+  curl_easy_getinfo(t.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  const std::int64_t held = t.request->resume ? t.request->resumeOffset : 0;
+  return length >= 0 && static_cast<std::int64_t>(length) <= t.request->maxBytes - held;
+}
+
 size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const std::string_view line(data, size * count);
@@ -115,7 +124,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     // whether the local file is touched at all.
     long status = 0;
     curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
-    if (status != t->expectedStatus) {
+    if (status != t->expectedStatus || !announcesAcceptableLength(*t)) {
       t->failure = DownloadResult::urlNotOpened;
       return CURL_WRITEFUNC_ERROR;
     }
@@ -126,6 +135,12 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     curl_off_t length = -1;
     curl_easy_getinfo(t->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     t->total = length > 0 ? static_cast<std::int64_t>(length) : 0;
+  }
+  // Decoding can make many more bytes than the length announced; the cap holds for the file.
+  if (static_cast<std::int64_t>(bytes) > t->request->maxBytes - t->position) {
+    t->failure = DownloadResult::readError;
+    t->tooLarge = true;
+    return CURL_WRITEFUNC_ERROR;
   }
   // libcurl may hand over more than one chunk at a time (decoded bodies do); the display
   // advances per chunk all the same.
@@ -144,16 +159,6 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
       t->request->progress({t->total, t->position, elapsedMillis(t->start, now), t->received});
   }
   return bytes;
-}
-
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  auto* t = static_cast<Transfer*>(user);
-  if (t->request->cancel && t->request->cancel->load(std::memory_order_relaxed)) {
-    t->cancelled = true;
-    return 1;
-  }
-  // Restarted by every piece of the answer: a slow download is fine, a silent one is not.
-  return Clock::now() - t->lastActivity > t->idleLimit ? 1 : 0;
 }
 
 // The block's lines as libcurl takes them. Accept-Encoding goes through libcurl's own option,
@@ -192,7 +197,6 @@ DownloadResult transfer(const DownloadRequest& request) {
   t.request = &request;
   t.partial = partialFilePath(request.directory, request.fileName);
   t.expectedStatus = request.resume ? 206 : 200;
-  t.idleLimit = std::chrono::milliseconds(timeoutMs);
 
   bool ok = true;
   auto set = [&](CURLoption option, auto value) {
@@ -208,25 +212,32 @@ DownloadResult transfer(const DownloadRequest& request) {
   set(CURLOPT_MAXREDIRS, 10L);
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_BUFFERSIZE, static_cast<long>(kChunkBytes));
-  set(CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+  // An answer that announces more than the file may still take is refused as its headers arrive,
+  // not only once its first bytes do.
+  const std::int64_t room = request.maxBytes - (request.resume ? request.resumeOffset : 0);
+  if (room > 0) set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(room));
   set(CURLOPT_WRITEFUNCTION, onBody);
   set(CURLOPT_WRITEDATA, &t);
   set(CURLOPT_HEADERFUNCTION, onHeaderLine);
   set(CURLOPT_HEADERDATA, &t);
-  set(CURLOPT_NOPROGRESS, 0L);
-  set(CURLOPT_XFERINFOFUNCTION, onProgress);
-  set(CURLOPT_XFERINFODATA, &t);
   if (!ok) return DownloadResult::connectionError;
 
+  // libcurl's own low-speed limit averages over its window; this clock restarts on every piece,
+  // so a slow download is fine and a silent one is not.
   t.start = t.lastActivity = Clock::now();
-  const CURLcode code = curl_easy_perform(h);
+  const CURLcode code =
+      performWatched(h, t.lastActivity, std::chrono::milliseconds(timeoutMs), request.cancel);
 
-  if (t.cancelled) {
+  if (code == CURLE_ABORTED_BY_CALLBACK && request.cancel && request.cancel->load()) {
     dropPartialHandle(t);
     return DownloadResult::cancelled;
   }
   if (t.failure != DownloadResult::ok) {
     dropPartialHandle(t);
+    if (t.tooLarge) {
+      std::error_code ignored;
+      std::filesystem::remove(t.partial, ignored);
+    }
     return t.failure;
   }
   long status = 0;
@@ -235,11 +246,16 @@ DownloadResult transfer(const DownloadRequest& request) {
     dropPartialHandle(t);
     return DownloadResult::urlNotOpened;
   }
+  if (code == CURLE_FILESIZE_EXCEEDED) {
+    dropPartialHandle(t);
+    return DownloadResult::urlNotOpened;
+  }
   if (code != CURLE_OK) {
     dropPartialHandle(t);
     return DownloadResult::readError;
   }
   // An empty body never reached the write callback.
+  if (t.fd < 0 && !announcesAcceptableLength(t)) return DownloadResult::urlNotOpened;
   if (t.fd < 0 && !openPartial(t)) return DownloadResult::fileNotOpened;
   // libcurl already refuses a body shorter than announced; the count it keeps is of the bytes as
   // they came, before any decoding, which is what Content-Length counts.

@@ -14,6 +14,10 @@
 
 namespace pinlan {
 
+// The largest file a download writes: many times any build of the program, and a bound on what
+// a broken or hostile server can put on the user's disk.
+inline constexpr std::int64_t kMaxDownloadBytes = 512LL * 1024 * 1024;
+
 struct DownloadRequest {
   Text url{};                            // http:// or https://
   std::filesystem::path directory{};     // where the file goes
@@ -22,15 +26,19 @@ struct DownloadRequest {
   std::int64_t resumeOffset = 0;         // with `resume`: bytes already held, asked from here on
   bool resume = false;
   int timeoutSeconds = 0;                // inactivity time-out; 0 = 30 s
-  const std::atomic<bool>* cancel = nullptr;  // set by the caller to abandon the download
+  // Set by the caller to abandon the download; through HttpClient::cancel() it is seen at once.
+  const std::atomic<bool>* cancel = nullptr;
+  std::int64_t maxBytes = kMaxDownloadBytes;  // the file's size cap, resumed bytes included
 };
 
 enum class DownloadResult {
   ok,
   connectionError,  // no transfer could be set up               "Internet连接错误!"
-  urlNotOpened,     // no answer, or not 200 (206 when resuming)  "不能打开该URL!"
+  urlNotOpened,     // no answer, not 200 (206 when resuming), or   "不能打开该URL!"
+                    // no Content-Length, or one past the cap
   fileNotOpened,    // the local file could not be made or kept   "不能打开本地的文件!"
-  readError,        // the body broke off or came short           "读文件出错!"
+  readError,        // the body broke off, came short, or decoded  "读文件出错!"
+                    // past the cap
   cancelled,        // the cancel flag was set: no message
 };
 
@@ -60,17 +68,20 @@ std::filesystem::path partialFilePath(const std::filesystem::path& directory,
 // (http_proxy, https_proxy, no_proxy), libcurl's standing rule, as the system's configured proxy.
 //
 // The body goes into partialFilePath() in chunks of at most 10240 bytes, each followed by a call
-// of `progress` with the Content-Length as total (0 without one), the file position, the
+// of `progress` with the Content-Length as total, the file position, the
 // milliseconds since the answer's headers arrived (never 0) and the bytes of this download.
 // Without resume the partial file starts empty. With resume it must already hold at least
 // `resumeOffset` bytes (an earlier download that broke off leaves them there); longer, it is cut
 // to that length, the server is asked from that offset on and the answer appended.
 //
-// Success means: the answer was 200 (206 with resume), every body byte the Content-Length
-// announced arrived, and the partial file was written out and renamed to `fileName`, replacing
-// any file of that name. Nothing else is ever left under `fileName`. A wrong status leaves the
-// partial file untouched; a body that breaks off, a time-out or a cancel leaves the bytes that
-// arrived in it, ready for a resume.
+// Success means: the answer was 200 (206 with resume) with a Content-Length that, added to the
+// bytes a resume holds, stays within `maxBytes`, every body byte it announced arrived, the file
+// never grew past `maxBytes`, and the partial file was written out and renamed to `fileName`,
+// replacing any file of that name. Nothing else is ever left under `fileName`. A wrong status, a
+// missing length or one past the cap leave the partial file untouched; a file that grew past the
+// cap is deleted; a body that breaks off, a time-out or a cancel leave the bytes that arrived in
+// it, ready for a resume. The time-out ends a silent server within a few milliseconds of its
+// limit.
 DownloadResult Downloader(const DownloadRequest& request, MainControls& controls);
 
 }  // namespace pinlan

@@ -1,6 +1,8 @@
 #include "update/notice.h"
 
 #include "api/encoding.h"
+#include "api/file_name.h"
+#include "update/update_flow.h"
 
 namespace pinlan {
 
@@ -32,15 +34,9 @@ std::optional<Text> latestVersionIn(std::string_view page) {
 
 bool isSafeVersion(std::string_view version) {
   if (version.empty() || version.size() > kMaxVersionBytes) return false;
-  for (const char c : version) {
-    const auto b = static_cast<unsigned char>(c);
-    // Neither can be the second byte of a GBK character, so a plain byte test is exact here.
-    if (b < 0x20 || b == 0x7F) return false;
-  }
-  // Windows refuses these in a file name; "/", "\" and ".." would leave the program directory.
-  for (const std::string_view bad : {"/", "\\", "..", ":", "<", ">", "\"", "|", "?", "*"})
-    if (findText(version, bad) > 0) return false;
-  return true;
+  // Tested as the file system will see the name: a GBK walk that steps over a lead byte would
+  // pass "\x81/", which is no GBK character and comes out of the conversion as "?/".
+  return isPlainFileName(utf8FromGbk(updateFileName(version)));
 }
 
 std::optional<Text> offeredVersion(std::string_view page, std::string_view own) {

@@ -18,10 +18,11 @@ inline constexpr std::string_view ownVersion = "1.6";
 // announcement never reads as a new version.
 std::optional<Text> latestVersionIn(std::string_view page);
 
-// Whether `version` can stand inside the file name "Pinlanv." + version + ".exe" in the program
-// directory: not empty, at most 32 bytes, and holding no "/", "\", "..", ":", "<", ">", "\"",
-// "|", "?", "*" and no control byte (below 0x20, or 0x7F). The search steps over two-byte
-// characters, so a GBK character whose second byte is 0x5C is no backslash.
+// Whether `version` can stand inside the file name updateFileName(version) in the program
+// directory: not empty, at most 32 bytes, and that name, converted to the file system's UTF-8,
+// a plain file name (isPlainFileName: no "/", "\", "..", ":", "<", ">", "\"", "|", "?", "*", no
+// control byte). A GBK character whose second byte is 0x5C is therefore fine; a lead byte that
+// forms no character with the byte after it becomes "?" and is refused.
 bool isSafeVersion(std::string_view version);
 
 // The version to offer the user: the announced one when there is one, it is safe as a file-name

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "api/encoding.h"
+#include "api/file_name.h"
 #include "api/http_client.h"
 #include "update/download_progress.h"
 #include "update/downloader.h"
@@ -32,8 +33,10 @@ UpdateOutcome runUpdate(Session& session, UpdateHost& host, std::string_view lat
                         const std::atomic<bool>* cancel) {
   if (!isSafeVersion(latestVersion)) return UpdateOutcome::noUpdate;
   const std::filesystem::path directory = host.programDirectory();
-  // The version is GBK text from the notice page; this system's file names are UTF-8.
+  // The version is GBK text from the notice page; this system's file names are UTF-8, and the
+  // name is checked again in the form that reaches the file system.
   const Text fileName = utf8FromGbk(updateFileName(latestVersion));
+  if (!isPlainFileName(fileName)) return UpdateOutcome::noUpdate;
   MainControls& controls = session.controls;
 
   const DownloadResult downloaded = Downloader(
@@ -50,9 +53,11 @@ UpdateOutcome runUpdate(Session& session, UpdateHost& host, std::string_view lat
     return UpdateOutcome::downloadFailed;
   }
 
-  // The new program reads the record at its start, so it must be there before the start.
+  // The new program reads the record at its start, so it must be there before the start. The
+  // running name is GBK, the new file's UTF-8: compared in the file system's form, or a
+  // non-ASCII name never matches and the new program would be recorded for deletion.
   const Text oldName = host.runningExecutableName();
-  const bool recorded = oldName != fileName && host.recordOldExecutable(oldName);
+  const bool recorded = utf8FromGbk(oldName) != fileName && host.recordOldExecutable(oldName);
   if (!host.startProgram(directory / std::filesystem::path(fileName))) {
     if (recorded) host.recordOldExecutable({});
     controls.messageBox(gbkFromUtf8("不能打开本地的文件!"), gbkFromUtf8("信息"));

@@ -8,9 +8,11 @@
 
 #include "api/categories.h"
 #include "api/encoding.h"
+#include "api/http_client.h"
 #include "api/search.h"
 #include "present/steps.h"
 #include "support/fake_controls.h"
+#include "support/loopback_server.h"
 #include "support/standin_session.h"
 
 namespace pinlan {
@@ -102,6 +104,40 @@ TEST_F(Faults, HugeAnswerStillLoads) {
   search("");
   EXPECT_GT(itemCount(), 10000u);
   EXPECT_TRUE(controls.messages().empty());
+}
+
+TEST_F(Faults, AnAnswerPastTheSizeCapIsAFailedFetch) {
+  search(gbkFromUtf8("话费充值"));
+  const Bytes answer = ConvertEncoding(
+      session->state.with([](SearchState& st) { return st.pageStore.at(0); }), "GBK", "UTF-8");
+  ASSERT_GT(answer.size(), 1000u);
+  // The same answer, padded with blanks after its last tag to the cap and one byte past it.
+  std::string body;
+  test::LoopbackServer gateway;
+  gateway.route("/router/rest", [&body](const test::LoopbackRequest&, test::LoopbackConnection& c) {
+    c.send(test::httpResponse(200, body));
+  });
+  for (const std::size_t size : {kMaxAnswerBytes, kMaxAnswerBytes + 1}) {
+    SCOPED_TRACE(size);
+    body = answer + std::string(size - answer.size(), ' ');
+    FakeControls fresh;
+    Session s(fresh, Endpoints::onServer(gateway.url("")));
+    installDefaultSteps(s);
+    s.steps.lookupCredit = nullptr;
+    fresh.setText(Control::keywordBox, gbkFromUtf8("话费充值"));
+    startSearch(s);
+    s.jobs.waitIdle();
+    const std::size_t items = s.state.with([](SearchState& st) { return st.items.size(); });
+    if (size == kMaxAnswerBytes) {
+      EXPECT_GT(items, 0u);
+      EXPECT_TRUE(fresh.messages().empty());
+    } else {
+      EXPECT_EQ(items, 0u);
+      const auto msgs = fresh.messages();
+      ASSERT_EQ(msgs.size(), 1u);
+      EXPECT_EQ(msgs[0].message, gbkFromUtf8("没有找到您需要的宝贝"));
+    }
+  }
 }
 
 TEST_F(Faults, FailingCreditLookupShowsThePageWithoutBadges) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -295,6 +296,33 @@ TEST_F(HttpClientTest, AServerThatNeverAnswersEndsTheCall) {
   EXPECT_TRUE(r.body.empty());
 }
 
+TEST_F(HttpClientTest, TheTimeOutNeverEndsAnExchangeBeforeItsLimit) {
+  // How close after the limit it ends is measured by the benchmark; here only that it waits the
+  // whole limit, from the start and from the last piece alike.
+  server.route("/silent", [](const LoopbackRequest&, LoopbackConnection& c) {
+    if (c.hold(kHoldCap)) c.send(httpResponse(200, "late"));
+  });
+  server.route("/pause", [](const LoopbackRequest&, LoopbackConnection& c) {
+    if (!c.send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n12345") || !c.hold(150ms)) return;
+    if (c.send("6") && c.hold(kHoldCap)) c.send("7890");
+  });
+  using Clock = std::chrono::steady_clock;
+  for (const char* path : {"/silent", "/pause"}) {
+    SCOPED_TRACE(path);
+    const auto start = Clock::now();
+    const HttpResult r =
+        HttpClient::Request({.url = server.url(path), .timeoutMilliseconds = 300});
+    const auto elapsed = Clock::now() - start;
+    EXPECT_FALSE(r.succeeded);
+    EXPECT_GE(elapsed, 300ms);
+    // The pause gets its limit again after the piece that came 150 ms in.
+    if (std::string_view(path) == "/pause") {
+      EXPECT_EQ(r.body, "123456");
+      EXPECT_GE(elapsed, 450ms);
+    }
+  }
+}
+
 TEST_F(HttpClientTest, ASlowAnswerThatKeepsComingIsNotCutOff) {
   // Every gap is shorter than the time-out, the whole answer much longer.
   server.route("/slow", [](const LoopbackRequest&, LoopbackConnection& c) {
@@ -334,7 +362,7 @@ TEST_F(HttpClientTest, TheCancelFlagAbandonsTheExchange) {
 
   cancel = false;
   std::thread canceller([&] {
-    if (server.waitForRequests(1, kHoldCap)) cancel = true;
+    if (server.waitForRequests(1, kHoldCap)) HttpClient::cancel(cancel);
   });
   // A time-out far beyond the server's hold: only the flag can end this exchange early.
   const HttpResult r =
@@ -354,6 +382,51 @@ TEST_F(HttpClientTest, ATenMegabyteBodyArrivesWhole) {
   EXPECT_TRUE(r.succeeded);
   EXPECT_EQ(r.body.size(), big.size());
   EXPECT_TRUE(r.body == big);
+}
+
+TEST_F(HttpClientTest, AnAnswerPastTheCapFailsAndKeepsNothing) {
+  // The default cap, at its edge: the announced length decides before the body is read, and a
+  // body without a length is stopped as it passes the cap.
+  const std::string capped(kMaxAnswerBytes, 'c');
+  server.route("/at-cap", [&](const LoopbackRequest&, LoopbackConnection& c) {
+    c.send(httpResponse(200, capped));
+  });
+  server.route("/announced", [&](const LoopbackRequest&, LoopbackConnection& c) {
+    c.send(httpResponse(200, capped + "!"));
+  });
+  server.route("/unannounced", [&](const LoopbackRequest&, LoopbackConnection& c) {
+    if (c.send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n") && c.send(capped)) c.send("!");
+    c.close();
+  });
+  const HttpResult whole = HttpClient::Request({.url = server.url("/at-cap")});
+  EXPECT_TRUE(whole.succeeded);
+  EXPECT_EQ(whole.body.size(), kMaxAnswerBytes);
+  for (const char* path : {"/announced", "/unannounced"}) {
+    SCOPED_TRACE(path);
+    const HttpResult r = HttpClient::Request({.url = server.url(path)});
+    EXPECT_FALSE(r.succeeded);
+    EXPECT_TRUE(r.body.empty());
+    EXPECT_EQ(r.body.capacity(), Bytes().capacity()) << "the bytes taken are let go";
+  }
+}
+
+TEST_F(HttpClientTest, AnEndlessAnswerEndsAtTheCap) {
+  // Sends until the client goes away; the count (64 MiB) only keeps a client that reads on from
+  // running the test forever.
+  std::promise<bool> clientLeft;
+  std::future<bool> left = clientLeft.get_future();
+  server.route("/endless", [&clientLeft](const LoopbackRequest&, LoopbackConnection& c) {
+    const std::string piece = "1000\r\n" + std::string(4096, 'e') + "\r\n";
+    bool sending = c.send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+    for (int i = 0; sending && i < 16 * 1024; ++i) sending = c.send(piece);
+    clientLeft.set_value(!sending);
+  });
+  const HttpResult r =
+      HttpClient::Request({.url = server.url("/endless"), .maxBodyBytes = 64 * 1024});
+  EXPECT_FALSE(r.succeeded);
+  EXPECT_TRUE(r.body.empty());
+  ASSERT_EQ(left.wait_for(kHoldCap), std::future_status::ready);
+  EXPECT_TRUE(left.get()) << "the client read the whole stream";
 }
 
 // The support server itself: ending it must not wait for a client that still waits for it.

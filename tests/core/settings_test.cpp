@@ -220,7 +220,7 @@ TEST_F(NickFiles, FailedWriteSaysSoAndKeepsTheNickForThisRun) {
 
 using OldExecutable = TempFolder;
 
-TEST_F(OldExecutable, DeletesOnlyARegularFileNamedInTheProgramDirectory) {
+TEST_F(OldExecutable, DeletesOnlyARegularFileNamedInTheProgramDirectoryThenForgetsIt) {
   const fs::path inner = dir / "program";
   fs::create_directory(inner);
   writeFile(dir / "outside.exe", "x");
@@ -228,19 +228,31 @@ TEST_F(OldExecutable, DeletesOnlyARegularFileNamedInTheProgramDirectory) {
   writeFile(inner / "folder.exe" / "kept", "x");
   fs::create_directory(inner / "sub");
   writeFile(inner / "sub" / "nested.exe", "x");
+  // Where "sub\x81/nested.exe" lands if the GBK walk's verdict is trusted: the lead byte with no
+  // character to make becomes "?" in the conversion, and the "/" it hid is a separator again.
+  fs::create_directory(inner / "sub?");
+  writeFile(inner / "sub?" / "nested.exe", "x");
+  const fs::path running = inner / "Pinlan";
 
   struct Case {
-    const char* value;        // the "gxq" value, or null for no key at all
-    const char* file;         // made in the program directory first, or null
+    const char* value;   // the "gxq" value (GBK), or null for no key at all
+    const char* file;    // made in the program directory first, or null
     bool deleted;
+    bool forgotten;      // the key is empty afterwards
   } cases[] = {
-      {"Pinlan v1.5.exe", "Pinlan v1.5.exe", true},
-      {nullptr, "Pinlan v1.5.exe", false},
-      {"gone.exe", nullptr, false},
-      {"folder.exe", nullptr, false},
-      {"../outside.exe", nullptr, false},
-      {"sub/nested.exe", nullptr, false},
-      {"sub\\nested.exe", nullptr, false},
+      {"Pinlan v1.5.exe", "Pinlan v1.5.exe", true, true},
+      {"\xC6\xB7\xC0\xC0.exe", "\xE5\x93\x81\xE8\xA7\x88.exe", true, true},  // 品览.exe
+      {nullptr, "Pinlan v1.5.exe", false, false},
+      {"gone.exe", nullptr, false, true},
+      // The running program started again under the recorded name: kept, and the record goes.
+      {"Pinlan", "Pinlan", false, true},
+      {"folder.exe", nullptr, false, false},
+      {"../outside.exe", nullptr, false, false},
+      {"sub/nested.exe", nullptr, false, false},
+      {"sub\\nested.exe", nullptr, false, false},
+      {"sub\x81/nested.exe", nullptr, false, false},
+      {"..\x81/outside.exe", nullptr, false, false},
+      {"Pinlan\x81", nullptr, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(no key)");
@@ -249,18 +261,46 @@ TEST_F(OldExecutable, DeletesOnlyARegularFileNamedInTheProgramDirectory) {
       ASSERT_TRUE(writeIniValue(inner / "config.ini", "Lumora", "gxq", c.value));
     }
     if (c.file) writeFile(inner / c.file, "old");
-    removeOldExecutable(inner);
+    removeOldExecutable(inner, running);
     if (c.file) {
       EXPECT_EQ(!fs::exists(inner / c.file), c.deleted);
     }
     if (c.value) {
-      EXPECT_TRUE(fs::exists(inner / "config.ini"));
+      EXPECT_EQ(readIniValue(inner / "config.ini", "Lumora", "gxq", "(missing)"),
+                c.forgotten ? "" : c.value);
+    } else {
+      EXPECT_FALSE(fs::exists(inner / "config.ini"));
     }
     if (c.file) fs::remove(inner / c.file);
   }
   EXPECT_TRUE(fs::exists(dir / "outside.exe"));
   EXPECT_TRUE(fs::exists(inner / "folder.exe" / "kept"));
   EXPECT_TRUE(fs::exists(inner / "sub" / "nested.exe"));
+  EXPECT_TRUE(fs::exists(inner / "sub?" / "nested.exe"));
+}
+
+TEST_F(OldExecutable, AFileThatGetsTheRecordedNameLaterSurvives) {
+  ASSERT_TRUE(writeIniValue(dir / "config.ini", "Lumora", "gxq", "Pinlan"));
+  writeFile(dir / "Pinlan", "old");
+  removeOldExecutable(dir, dir / "Pinlanv.1.7.exe");
+  ASSERT_FALSE(fs::exists(dir / "Pinlan"));
+  // The user puts a program of that name back, and starts the new version again.
+  writeFile(dir / "Pinlan", "reinstalled");
+  removeOldExecutable(dir, dir / "Pinlanv.1.7.exe");
+  EXPECT_EQ(readFile(dir / "Pinlan"), "reinstalled");
+}
+
+TEST_F(OldExecutable, TheRunningProgramIsKnownUnderAnyPath) {
+  // By default the running program is this test binary; the record reaches it through a link in
+  // the program directory. The link must survive, and with it the binary it stands for.
+  const fs::path self = executablePath();
+  ASSERT_FALSE(self.empty());
+  fs::create_symlink(self, dir / "Pinlan");
+  ASSERT_TRUE(writeIniValue(dir / "config.ini", "Lumora", "gxq", "Pinlan"));
+  removeOldExecutable(dir);
+  EXPECT_TRUE(fs::is_symlink(dir / "Pinlan"));
+  EXPECT_TRUE(fs::exists(self));
+  EXPECT_EQ(readIniValue(dir / "config.ini", "Lumora", "gxq", "(missing)"), "");
 }
 
 TEST(ProgramDirectory, IsTheFolderOfTheRunningExecutable) {

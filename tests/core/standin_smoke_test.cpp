@@ -136,7 +136,7 @@ TEST_F(StandinSmoke, ServesItemPicturesAndCreditIcons) {
 }
 
 TEST_F(StandinSmoke, DownloadResumesFromARange) {
-  const StandinReply whole = standin_->get("/download/Pinlan.exe");
+  const StandinReply whole = standin_->get("/pinlan.exe");
   ASSERT_EQ(whole.status, 200);
   ASSERT_GT(whole.body.size(), 10240u);
   EXPECT_TRUE(whole.body.starts_with("#!/bin/sh\n"));
@@ -144,7 +144,7 @@ TEST_F(StandinSmoke, DownloadResumesFromARange) {
   // The program writes the header without a space after the colon.
   for (const char* header : {"Range:bytes=10240-", "Range: bytes=10240-"}) {
     SCOPED_TRACE(header);
-    const StandinReply tail = standin_->get("/download/Pinlan.exe", {header});
+    const StandinReply tail = standin_->get("/pinlan.exe", {header});
     EXPECT_EQ(tail.status, 206);
     const std::string range = "Content-Range: bytes 10240-" + std::to_string(whole.body.size() - 1) + "/" +
                               std::to_string(whole.body.size());

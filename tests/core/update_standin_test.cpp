@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "api/encoding.h"
+#include "api/http_client.h"
 #include "support/fake_controls.h"
 #include "support/loopback_server.h"
 #include "support/standin_process.h"
@@ -52,9 +53,10 @@ class FakeHost : public UpdateHost {
 
   bool answerYes = true;
   bool startWorks = true;
+  Text runningName = kRunningName;  // GBK, as the program gives it
 
   fs::path programDirectory() override { return dir_; }
-  Text runningExecutableName() override { return kRunningName; }
+  Text runningExecutableName() override { return runningName; }
   bool recordOldExecutable(const Text& name) override {
     std::lock_guard lock(mutex_);
     records_.push_back(name);
@@ -126,7 +128,7 @@ class UpdateStandin : public test::StandinSessionTest {
       names.push_back(e.path().filename().string());
     return names;
   }
-  int downloads() { return countOf(standin->log(), "\"path\": \"/download/Pinlan.exe\""); }
+  int downloads() { return countOf(standin->log(), "\"path\": \"/pinlan.exe\""); }
 
   fs::path programDir;
   std::unique_ptr<FakeHost> host;
@@ -145,7 +147,7 @@ TEST_F(UpdateStandin, YesDownloadsRecordsStartsTheNewVersionAndCloses) {
   const fs::path marker = programDir / "new-version-ran";
   ASSERT_TRUE(standin->fault("notice_version", "1.7"));
   ASSERT_TRUE(standin->fault("marker", marker.string()));
-  const std::string published = standin->get("/download/Pinlan.exe").body;
+  const std::string published = standin->get("/pinlan.exe").body;
   ASSERT_GT(published.size(), 20480u) << "too short to show progress more than once";
 
   EXPECT_EQ(check(), UpdateOutcome::started);
@@ -219,6 +221,24 @@ TEST_F(UpdateStandin, NothingIsAskedWithoutAUsableNewVersion) {
   EXPECT_TRUE(entries().empty());
 }
 
+TEST_F(UpdateStandin, ANoticePagePastTheSizeCapAnnouncesNothing) {
+  ASSERT_TRUE(standin->fault("notice_version", "1.7"));
+  const std::string page = standin->get("/notice.html").body;
+  std::string served;
+  test::LoopbackServer site;
+  site.route("/notice.html", [&served](const test::LoopbackRequest&, test::LoopbackConnection& c) {
+    c.send(test::httpResponse(200, served));
+  });
+  session = std::make_unique<Session>(controls, Endpoints::onServer(site.url("")));
+  host->answerYes = false;
+  // At the cap the announcement is read and the question asked; one byte past, nothing is.
+  served = page + std::string(kMaxAnswerBytes - page.size(), ' ');
+  EXPECT_EQ(check(), UpdateOutcome::declined);
+  served += ' ';
+  EXPECT_EQ(check(), UpdateOutcome::noUpdate);
+  EXPECT_EQ(host->questions().size(), 1u);
+}
+
 TEST_F(UpdateStandin, AFailedDownloadStartsNothingAndRecordsNothing) {
   struct Case {
     const char* fault;
@@ -259,8 +279,25 @@ TEST_F(UpdateStandin, ANewVersionThatWillNotStartKeepsTheOldOneAndItsRecordClear
   EXPECT_EQ(utf8FromGbk(messages[0].message), "不能打开本地的文件!");
 }
 
+TEST_F(UpdateStandin, TheRunningNameIsComparedWithTheNewFileInOneEncoding) {
+  // The new file takes the running program's own (Chinese) name: it is the new program now, and
+  // recording it would have the next start delete it.
+  const Text version = gbkFromUtf8("1.7正式版");
+  host->runningName = updateFileName(version);
+  EXPECT_EQ(runUpdate(*session, *host, version), UpdateOutcome::started);
+  EXPECT_TRUE(host->records().empty());
+  const fs::path target = programDir / "Pinlanv.1.7正式版.exe";
+  EXPECT_EQ(host->starts(), std::vector<fs::path>{target});
+  EXPECT_TRUE(fs::exists(target));
+
+  // Another Chinese name is the old program, recorded as the program gives it (GBK).
+  host->runningName = gbkFromUtf8("品览.exe");
+  EXPECT_EQ(runUpdate(*session, *host, version), UpdateOutcome::started);
+  EXPECT_EQ(host->records(), std::vector<Text>{gbkFromUtf8("品览.exe")});
+}
+
 TEST_F(UpdateStandin, ResumeAsksFromTheOffsetAndAppends) {
-  const std::string published = standin->get("/download/Pinlan.exe").body;
+  const std::string published = standin->get("/pinlan.exe").body;
   ASSERT_GT(published.size(), 1000u);
   const Text name = updateFileName("1.7");
   std::ofstream(partialFilePath(programDir, name), std::ios::binary).write(published.data(), 1000);

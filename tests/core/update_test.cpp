@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "api/encoding.h"
+#include "api/endpoints.h"
+#include "api/file_name.h"
 #include "support/fake_controls.h"
 #include "support/loopback_server.h"
 #include "update/download_progress.h"
@@ -48,7 +50,7 @@ const bool loopbackBypassesProxies = [] {
 
 Text noticeWith(std::string_view between) {
   return gbkFromUtf8("<html><body><h2>Pinlan软件更新公告</h2>\r\n<p>版本号更新") + Text(between) +
-         gbkFromUtf8("下载链接：<a href=\"/download/Pinlan.exe\">Pinlan.exe</a></p></body></html>");
+         gbkFromUtf8("下载链接：<a href=\"/pinlan.exe\">pinlan.exe</a></p></body></html>");
 }
 
 struct NoticeCase {
@@ -101,6 +103,46 @@ TEST(Notice, VersionsThatCouldLeaveTheDirectoryOrBreakTheFileNameAreRefused) {
   }
   EXPECT_TRUE(isSafeVersion("1.7 beta"));
   EXPECT_TRUE(isSafeVersion(gbkFromUtf8("1.7正式版")));
+}
+
+TEST(Notice, FileNameChecksLookAtTheNameTheFileSystemGets) {
+  struct Case {
+    const char* what;
+    std::string_view version;
+    bool safe;
+  };
+  // A lead byte that makes no character with the byte after it: a GBK walk steps over the pair
+  // and sees no "/", the conversion turns the lead byte into "?" and keeps the "/".
+  const Case cases[] = {
+      {"lead byte before a slash", "\x81/x", false},
+      {"lead byte before a slash after the number", "1.7\x81/x", false},
+      {"lead byte before a colon", "1.7\x81:x", false},
+      {"0xFF before a slash", "\xFF/x", false},
+      {"a lead byte at the end", "1.7\x81", false},
+      {"a real character whose second byte is 0x5C", "1.7\x81\x5C", true},
+      {"a real character whose second byte is 0x7C", "\xB0\x7C", true},
+      {"Chinese text", "\xD5\xFD\xCA\xBD\xB0\xE6", true},  // 正式版
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(isSafeVersion(c.version), c.safe) << c.what;
+    EXPECT_EQ(offeredVersion(noticeWith(c.version)).has_value(), c.safe) << c.what;
+  }
+}
+
+TEST(PlainFileName, OneEntryOfADirectoryInUtf8) {
+  for (const std::string_view good : {"Pinlanv.1.7.exe", "\xE5\x93\x81\xE8\xA7\x88.exe", "a b"})
+    EXPECT_TRUE(isPlainFileName(good)) << good;
+  for (const std::string_view bad : {"", ".", "..", "a/b", "/abs", "a\\b", "a..b", "?/x", "c:x",
+                                     "a*", "a\x01", "a\x7F", "a\nb"})
+    EXPECT_FALSE(isPlainFileName(bad)) << bad;
+  EXPECT_TRUE(isPlainFileName(std::string(255, 'a')));
+  EXPECT_FALSE(isPlainFileName(std::string(256, 'a')));
+}
+
+TEST(UpdateAddress, TheNewVersionIsFetchedFromPinlanExe) {
+  EXPECT_TRUE(Endpoints::defaults().downloadUrl.ends_with("/pinlan.exe"))
+      << Endpoints::defaults().downloadUrl;
+  EXPECT_EQ(Endpoints::onServer("http://127.0.0.1:8").downloadUrl, "http://127.0.0.1:8/pinlan.exe");
 }
 
 // ---- Progress text and header block --------------------------------------------------------
@@ -260,23 +302,13 @@ TEST_F(DownloaderTest, WritesChunksOfAtMost10240WithProgressAndReplacesAnOldFile
   EXPECT_EQ(before, 25000);
 }
 
-TEST_F(DownloaderTest, AnAnswerWithoutLengthShowsSizeZeroAndStillCompletes) {
-  server.route("/new.exe", [](const LoopbackRequest&, LoopbackConnection& c) {
-    c.send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + patterned(15000));
-    c.close();
-  });
-  ASSERT_EQ(Downloader(request("/new.exe"), controls), DownloadResult::ok);
-  EXPECT_EQ(readFile(target()), patterned(15000));
-  ASSERT_FALSE(steps.empty());
-  for (const DownloadCounts& s : steps) EXPECT_EQ(s.total, 0);
-}
+// gzip of 40 times "#!/bin/sh\nexit 0\n" (680 bytes).
+const std::string gzipped(
+    "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff\x53\x56\xd4\x4f\xca\xcc\xd3\x2f\xce\xe0\x4a\xad"
+    "\xc8\x2c\x51\x30\xe0\x52\x1e\x15\x18\x15\x18\x7c\x02\x00\xd0\x8e\x73\xdb\xa8\x02\x00\x00",
+    44);
 
 TEST_F(DownloaderTest, ACompressedAnswerIsStoredDecoded) {
-  // gzip of 40 times "#!/bin/sh\nexit 0\n".
-  const std::string gzipped(
-      "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff\x53\x56\xd4\x4f\xca\xcc\xd3\x2f\xce\xe0\x4a\xad"
-      "\xc8\x2c\x51\x30\xe0\x52\x1e\x15\x18\x15\x18\x7c\x02\x00\xd0\x8e\x73\xdb\xa8\x02\x00\x00",
-      44);
   server.route("/new.exe", [&](const LoopbackRequest&, LoopbackConnection& c) {
     c.send(httpResponse(200, gzipped, "Content-Encoding: gzip\r\n"));
   });
@@ -316,6 +348,7 @@ struct FailureCase {
   DownloadResult result;
   const char* message;        // UTF-8; titled "信息"
   std::string partialAfter;   // empty = no partial file afterwards
+  std::int64_t maxBytes = kMaxDownloadBytes;
 };
 
 TEST_F(DownloaderTest, FailuresNameThemselvesAndLeaveNothingUnderTheTargetName) {
@@ -340,6 +373,31 @@ TEST_F(DownloaderTest, FailuresNameThemselvesAndLeaveNothingUnderTheTargetName) 
       {"resume with no partial file",
        [](const LoopbackRequest&, LoopbackConnection& c) { c.send(httpResponse(206, "rest")); },
        true, 100, "", DownloadResult::fileNotOpened, "不能打开本地的文件!", ""},
+      // No length: a whole program cannot be told from a cut one, and an endless answer would
+      // fill the disk. The stream stops once the client leaves (the count only bounds the test).
+      {"an endless answer without a length",
+       [](const LoopbackRequest&, LoopbackConnection& c) {
+         bool sending = c.send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+         for (int i = 0; sending && i < 64 * 1024; ++i) sending = c.send(std::string(1024, 'e'));
+         c.close();
+       },
+       false, 0, "", DownloadResult::urlNotOpened, "不能打开该URL!", ""},
+      // Refused as the headers arrive: no body byte ever comes to decide on.
+      {"a length past the cap",
+       [](const LoopbackRequest&, LoopbackConnection& c) {
+         if (c.send("HTTP/1.1 200 OK\r\nContent-Length: " +
+                    std::to_string(kMaxDownloadBytes + 1) + "\r\n\r\n"))
+           c.hold(20s);
+       },
+       false, 0, "", DownloadResult::urlNotOpened, "不能打开该URL!", ""},
+      {"a length past the cap with the resumed bytes",
+       [](const LoopbackRequest&, LoopbackConnection& c) { c.send(httpResponse(206, "rest")); },
+       true, 2, "ne", DownloadResult::urlNotOpened, "不能打开该URL!", "ne", 5},
+      {"a body that decodes past the cap",
+       [](const LoopbackRequest&, LoopbackConnection& c) {
+         c.send(httpResponse(200, gzipped, "Content-Encoding: gzip\r\n"));
+       },
+       false, 0, "", DownloadResult::readError, "读文件出错!", "", 500},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -350,6 +408,7 @@ TEST_F(DownloaderTest, FailuresNameThemselvesAndLeaveNothingUnderTheTargetName) 
     DownloadRequest r = request("/new.exe");
     r.resume = c.resume;
     r.resumeOffset = c.offset;
+    r.maxBytes = c.maxBytes;
     EXPECT_EQ(Downloader(r, shown), c.result);
     const auto messages = shown.messages();
     ASSERT_EQ(messages.size(), 1u);

@@ -287,7 +287,7 @@ class GuiTest(unittest.TestCase):
         self.assertIsNone(program.process.poll(), "the program ended after No")
         self.assertTrue(is_showing(program.main))
         self.assertFalse(is_showing(control(program.main, "label", "发现新版正在更新")))
-        self.assertEqual(self.standin.count("/download/Pinlan.exe"), 0)
+        self.assertEqual(self.standin.count("/pinlan.exe"), 0)
         self.assertEqual(os.listdir(self.program_dir), ["pinlan"])
         self.assertFalse(os.path.exists(marker))
         self.assertEqual(program.close(), 0)

@@ -121,7 +121,7 @@ class Program:
             "PINLAN_PICTURE_BASE": standin.base,
             "PINLAN_CHAT_BASE": standin.base,
             "PINLAN_NOTICE_URL": standin.base + "/notice.html",
-            "PINLAN_DOWNLOAD_URL": standin.base + "/download/Pinlan.exe",
+            "PINLAN_DOWNLOAD_URL": standin.base + "/pinlan.exe",
             "PINLAN_FORUM_URL": standin.base + "/forum/",
             # The web view's caches go with the test, not into the user's home.
             "XDG_CACHE_HOME": os.path.join(temp_dir, ".cache"),

@@ -18,7 +18,7 @@ stays quiet until SIGTERM or SIGINT. Routes:
   /online.ww, /msg.ww           chat status picture and chat page (query v, uid, s)
   /click?iid=...                the affiliate click target
   /notice.html                  the update notice page (GBK)
-  /download/Pinlan.exe          the new version (a shell script), honours "Range: bytes=N-"
+  /pinlan.exe                   the new version (a shell script), honours "Range: bytes=N-"
   /forum/                       the maker's forum
   /_standin/log                 JSON: gateway requests, other requests, counts per route, faults
   /_standin/reset               empties the log and clears every fault
@@ -81,7 +81,7 @@ GBK_LACKING = " \U0001F600"
 OWN_VERSION = "1.6"
 
 ROUTE_COUNTS = ("/router/rest", "/bao/uploaded/", "/newrank/", "/online.ww", "/msg.ww", "/click",
-                "/notice.html", "/download/Pinlan.exe", "/forum/")
+                "/notice.html", "/pinlan.exe", "/forum/")
 
 
 class State:
@@ -169,7 +169,7 @@ def download_body(marker):
 
 def notice_page(base_url, version, markers):
     if markers:
-        news = "<p>版本号更新%s下载链接：<a href=\"%s/download/Pinlan.exe\">Pinlan.exe</a></p>" % (version, base_url)
+        news = "<p>版本号更新%s下载链接：<a href=\"%s/pinlan.exe\">pinlan.exe</a></p>" % (version, base_url)
     else:
         news = "<p>本站暂无更新公告。</p>"
     page = ("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
@@ -285,7 +285,7 @@ class Handler(BaseHTTPRequestHandler):
             page = notice_page(self.server.base_url, OWN_VERSION if version is None else version,
                                state.fault("notice_missing_markers") is None)
             return self.send(200, "text/html; charset=gbk", page)
-        if route == "/download/Pinlan.exe":
+        if route == "/pinlan.exe":
             return self.download()
         return self.not_found()
 

@@ -286,10 +286,10 @@ class OverHttp(unittest.TestCase):
         self.assertEqual(json.loads(self.get("/_standin/log"))["counts"], {"/router/rest": 2})
 
     def test_download_ranges(self):
-        whole = self.get("/download/Pinlan.exe")
+        whole = self.get("/pinlan.exe")
         self.assertTrue(whole.startswith(b"#!/bin/sh\n"))
         for header in (b"Range:bytes=1000-", b"Range: bytes=1000-"):
-            answer = self.raw(b"GET /download/Pinlan.exe HTTP/1.1\r\nHost: x\r\n" + header + b"\r\n\r\n")
+            answer = self.raw(b"GET /pinlan.exe HTTP/1.1\r\nHost: x\r\n" + header + b"\r\n\r\n")
             head, body = answer.split(b"\r\n\r\n", 1)
             self.assertIn(b"206 Partial Content", head)
             self.assertIn(b"Content-Range: bytes 1000-%d/%d" % (len(whole) - 1, len(whole)), head)
