@@ -5,7 +5,7 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
-#include "app/file_replace.h"
+#include "api/file_replace.h"
 
 namespace pinlan {
 

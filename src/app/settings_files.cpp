@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "api/encoding.h"
-#include "app/file_replace.h"
+#include "api/file_replace.h"
 #include "app/ini_file.h"
 #include "app/nick_cipher.h"
 

@@ -124,6 +124,13 @@ void WidgetControls::show(Control c, bool shown) {
   });
 }
 
+bool WidgetControls::isShown(Control c) {
+  return bridge_.call<bool>([this, c] {
+    wxWindow* w = widget(c);
+    return w && w->IsShown();
+  });
+}
+
 bool WidgetControls::isChecked(Control radio) {
   return bridge_.call<bool>([this, radio] {
     auto* button = dynamic_cast<wxRadioButton*>(widget(radio));
@@ -137,13 +144,22 @@ void WidgetControls::check(Control radio) {
   });
 }
 
+namespace {
+
+int showMessageBox(const Text& message, const Text& title) {
+  // No owner: the box stands on its own, as the program's messages always have.
+  wxMessageDialog box(nullptr, toWx(message), toWx(title), wxOK | wxCENTRE | wxDIALOG_NO_PARENT);
+  return box.ShowModal();
+}
+
+}  // namespace
+
 void WidgetControls::messageBox(const Text& message, const Text& title) {
-  bridge_.call<int>([message, title] {
-    // No owner: the box stands on its own, as the program's messages always have.
-    wxMessageDialog box(nullptr, toWx(message), toWx(title),
-                        wxOK | wxCENTRE | wxDIALOG_NO_PARENT);
-    return box.ShowModal();
-  });
+  bridge_.call<int>([message, title] { return showMessageBox(message, title); });
+}
+
+void WidgetControls::notify(const Text& message, const Text& title) {
+  bridge_.queue([message, title] { showMessageBox(message, title); });
 }
 
 void WidgetControls::navigate(const Text& target) {

@@ -201,7 +201,8 @@ TEST(BuildResultPage, ANewerSearchStopsTheBuild) {
   buildResultPage(session, serial);
   EXPECT_FALSE(std::filesystem::exists(tmp.path() / "taobao.html"));
   EXPECT_TRUE(controls.navigations().empty());
-  EXPECT_TRUE(controls.isEnabled(Control::categoryList));
+  // The category list is the newer search's to give back.
+  EXPECT_FALSE(controls.isEnabled(Control::categoryList));
 }
 
 }  // namespace

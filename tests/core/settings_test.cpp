@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "api/encoding.h"
-#include "app/file_replace.h"
+#include "api/file_replace.h"
 #include "app/ini_file.h"
 #include "app/nick_cipher.h"
 #include "app/program_dir.h"
