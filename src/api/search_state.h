@@ -33,7 +33,8 @@ struct SearchState {
   std::vector<Text> badges;          // credit icon addresses; [k] belongs to items[k]
 
   bool pageFaultShown = false;       // the status label says the result page cannot be written
-  Text labelBeforePageFault;         // what the status label said before that
+  Text labelBeforePageFault;         // what the status label said before that,
+  bool labelShownBeforePageFault = false;  // and whether it was shown
 };
 
 // A value shared between threads, reachable only under its lock.

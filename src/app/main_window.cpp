@@ -167,6 +167,7 @@ void buildMainWindow(Shell& shell, wxDialog* window) {
   bindControls(shell, window);
   wireEvents(shell, window);
 
+  reportOversizedSettingsFiles(controls, shell.programDir);
   removeOldExecutable(shell.programDir);
 
   for (const Control c : {Control::largePictureRadio, Control::smallPictureRadio,

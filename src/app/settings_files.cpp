@@ -27,6 +27,15 @@ bool storeNick(const std::filesystem::path& programDir, std::string_view nick) {
   return replaceWholeFile(nickFilePath(programDir), NickCipher::encode(nick));
 }
 
+void reportOversizedSettingsFiles(MainControls& controls, const std::filesystem::path& programDir) {
+  for (const std::filesystem::path& file : {nickFilePath(programDir), configFilePath(programDir)}) {
+    if (!fileLargerThan(file, kSettingsFileLimit)) continue;
+    controls.messageBox(gbkFromUtf8("设置文件 " + file.filename().string() +
+                                    " 大于 64 KB，不是本程序写下的，已忽略。"),
+                        gbkFromUtf8("信息"));
+  }
+}
+
 Text statusLabelText(std::string_view nick) {
   return gbkFromUtf8("淘客佣金返还帐号[") + Text(nick) + "]";
 }

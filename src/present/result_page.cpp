@@ -350,20 +350,19 @@ void buildResultPage(Session& session, std::uint64_t serial) {
       LabelChange out;
       if (!written && !s.pageFaultShown) {
         s.pageFaultShown = true;
-        s.labelBeforePageFault = labelShown ? label : Text();
+        s.labelBeforePageFault = label;
+        s.labelShownBeforePageFault = labelShown;
         out = {true, fault, true};
       } else if (written && s.pageFaultShown) {
         s.pageFaultShown = false;
-        if (label == fault) {
-          out = {true, s.labelBeforePageFault, !s.labelBeforePageFault.empty()};
-        }
+        if (label == fault) out = {true, s.labelBeforePageFault, s.labelShownBeforePageFault};
       }
       return out;
     });
     // A page that was not written is never shown: the view keeps the page it has.
     if (written) c.navigate(*target);
     if (labelChange.change) {
-      if (labelChange.shown) c.setText(Control::StatusLabel, labelChange.text);
+      c.setText(Control::StatusLabel, labelChange.text);
       c.show(Control::StatusLabel, labelChange.shown);
     }
     c.enable(Control::categoryList, true);
