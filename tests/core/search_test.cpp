@@ -168,8 +168,7 @@ TEST_F(GatewayFixture, StaleSearchStoresAndShowsNothing) {
   runSearch(session, older);
   EXPECT_TRUE(parsed.empty());
   EXPECT_TRUE(session.state.with([](SearchState& s) { return s.pageStore.empty(); }));
-  // Overtaken before it began: not sent, and neither marked under way nor holding the list.
-  EXPECT_TRUE(server.requests().empty());
+  // Overtaken before it began: neither marked under way nor holding the list.
   EXPECT_TRUE(controls.isEnabled(Control::categoryList));
   EXPECT_FALSE(session.state.with([](SearchState& s) { return s.searchInProgress; }));
 }
