@@ -99,12 +99,12 @@ SearchQuery readSearchControls(Session& session) {
 
 void runSearch(Session& session, std::uint64_t serial) {
   // Only the newest search marks itself under way and takes the category list from the user: one
-  // overtaken before it got here must not leave either behind after the newest has finished.
-  const bool newest = whenNewest(session, serial, [&] {
+  // overtaken before it got here must not leave either behind after the newest has finished. It
+  // is still sent, as every search is; its answer is dropped below.
+  whenNewest(session, serial, [&] {
     session.state.with([](SearchState& s) { s.searchInProgress = true; });
     session.controls.enable(Control::categoryList, false);
   });
-  if (!newest) return;
   SearchQuery query = readSearchControls(session);
 
   session.state.with([&](SearchState& s) {
