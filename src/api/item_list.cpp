@@ -29,22 +29,29 @@ std::optional<std::vector<ItemRecord>> readItemList(std::string_view answer) {
 
 void parseItemList(Session& session, const Bytes& answer, std::uint64_t serial) {
   std::optional<std::vector<ItemRecord>> items = readItemList(asText(answer));
+  MainControls& c = session.controls;
   if (!items) {
-    session.controls.messageBox(gbkFromUtf8("没有找到您需要的宝贝"), gbkFromUtf8("信息"));
-    session.state.with([](SearchState& s) { --s.pageNumber; });
-    session.controls.enable(Control::categoryList, true);
+    whenNewest(session, serial, [&] {
+      session.state.with([&](SearchState& s) {
+        --s.pageNumber;
+        // The items held (those of the page still shown) become this search's, so the display
+        // modes still rebuild that page rather than taking it for an overtaken one.
+        s.itemsSerial = serial;
+      });
+      c.enable(Control::categoryList, true);
+      c.notify(gbkFromUtf8("没有找到您需要的宝贝"), gbkFromUtf8("信息"));
+    });
     return;
   }
-  const bool current = session.state.with([&](SearchState& s) {
-    if (s.searchSerial != serial) return false;
-    s.items = std::move(*items);
-    s.itemsSerial = serial;
-    s.searchInProgress = false;
-    return true;
+  whenNewest(session, serial, [&] {
+    session.state.with([&](SearchState& s) {
+      s.items = std::move(*items);
+      s.itemsSerial = serial;
+      s.searchInProgress = false;
+    });
+    if (session.steps.lookupCredit)
+      session.jobs.start([&session, serial] { session.steps.lookupCredit(session, serial); });
   });
-  if (current && session.steps.lookupCredit) {
-    session.jobs.start([&session, serial] { session.steps.lookupCredit(session, serial); });
-  }
 }
 
 }  // namespace pinlan

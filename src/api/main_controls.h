@@ -51,6 +51,7 @@ class MainControls {
   virtual void enable(Control c, bool enabled) = 0;
   virtual bool isEnabled(Control c) = 0;
   virtual void show(Control c, bool shown) = 0;
+  virtual bool isShown(Control c) = 0;
 
   // Radio buttons.
   virtual bool isChecked(Control radio) = 0;
@@ -58,6 +59,9 @@ class MainControls {
 
   // A message box with one OK button and no owner window; returns when it has been closed.
   virtual void messageBox(const Text& message, const Text& title) = 0;
+  // The same box, handed over without waiting for it and never shown inside the caller, even on
+  // the UI thread: for a message that is an effect under the newest-search gate.
+  virtual void notify(const Text& message, const Text& title) = 0;
 
   // Shows a page (a local file path or "about:blank") in the browser view.
   virtual void navigate(const Text& target) = 0;

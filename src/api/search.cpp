@@ -98,13 +98,14 @@ SearchQuery readSearchControls(Session& session) {
 }
 
 void runSearch(Session& session, std::uint64_t serial) {
-  // Only the newest search marks itself under way: one overtaken before it got here must not
-  // leave the mark set after the newest has finished.
-  session.state.with([&](SearchState& s) {
-    if (s.searchSerial == serial) s.searchInProgress = true;
+  // Only the newest search marks itself under way and takes the category list from the user: one
+  // overtaken before it got here must not leave either behind after the newest has finished. It
+  // is still sent, as every search is; its answer is dropped below.
+  whenNewest(session, serial, [&] {
+    session.state.with([](SearchState& s) { s.searchInProgress = true; });
+    session.controls.enable(Control::categoryList, false);
   });
   SearchQuery query = readSearchControls(session);
-  session.controls.enable(Control::categoryList, false);
 
   session.state.with([&](SearchState& s) {
     query.pageNumber = s.pageNumber;
@@ -119,13 +120,14 @@ void runSearch(Session& session, std::uint64_t serial) {
 
   const Bytes answer = fetchPlatformAnswer(session, request.url);
 
-  const bool current = session.state.with([&](SearchState& s) {
-    if (s.searchSerial != serial) return false;
-    s.lastAnswer = answer;
-    if (s.pageStore.size() < static_cast<std::size_t>(std::max(query.pageNumber, 0)))
-      s.pageStore.push_back(answer);
-    return true;
+  const bool current = whenNewest(session, serial, [&] {
+    session.state.with([&](SearchState& s) {
+      s.lastAnswer = answer;
+      if (s.pageStore.size() < static_cast<std::size_t>(std::max(query.pageNumber, 0)))
+        s.pageStore.push_back(answer);
+    });
   });
+  // The parse passes its own effects through the gate again: a search may begin meanwhile.
   if (current && session.steps.parseItems) session.steps.parseItems(session, answer, serial);
 }
 
@@ -135,10 +137,7 @@ namespace {
 // slip its answer into a store that was just emptied for the new one.
 template <typename Prepare>
 std::uint64_t launch(Session& session, Prepare&& prepare) {
-  const std::uint64_t serial = session.state.with([&](SearchState& s) {
-    prepare(s);
-    return ++s.searchSerial;
-  });
+  const std::uint64_t serial = beginSearch(session, std::forward<Prepare>(prepare));
   session.jobs.start([&session, serial] { runSearch(session, serial); });
   return serial;
 }

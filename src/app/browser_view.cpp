@@ -5,7 +5,8 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
-#include "app/file_replace.h"
+#include "api/file_replace.h"
+#include "present/page_links.h"
 
 namespace pinlan {
 
@@ -19,8 +20,13 @@ wxWebView* createBrowserView(wxWindow* host) {
   }
   view->EnableContextMenu(false);
   // The page opens its items, badges and chats in a new window; the embedded view has none, so
-  // they go to the user's browser, where a purchase is made.
-  view->Bind(wxEVT_WEBVIEW_NEWWINDOW, [](wxWebViewEvent& e) { wxLaunchDefaultBrowser(e.GetURL()); });
+  // they go to the user's browser, where a purchase is made. Only web addresses leave the page:
+  // the desktop opener would hand any other scheme to whatever program claims it.
+  view->Bind(wxEVT_WEBVIEW_NEWWINDOW, [](wxWebViewEvent& e) {
+    const wxScopedCharBuffer url = e.GetURL().utf8_str();
+    if (mayLeaveThePage(std::string_view(url.data(), url.length())))
+      wxLaunchDefaultBrowser(e.GetURL());
+  });
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(view, 1, wxEXPAND);
   host->SetSizer(sizer);
@@ -52,7 +58,9 @@ void showInBrowser(wxWebView* view, const wxString& target) {
   // default, so the GBK text breaks off at its first Chinese character. Handed over as HTML from
   // its own address, the page reads as a Windows browser reads it.
   const wxString url = wxFileName::FileNameToURL(wxFileName(target));
-  const auto page = readWholeFile(std::string(target.utf8_str()));
+  // The page holds 40 items at most, some 70 KB; anything far beyond that is not our page.
+  constexpr std::size_t kPageLimit = 4 * 1024 * 1024;
+  const auto page = readWholeFile(std::string(target.utf8_str()), kPageLimit);
   if (!page) {
     view->LoadURL(url);  // shows the view's own "cannot open" page, as a missing file would
     return;

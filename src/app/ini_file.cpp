@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/file_replace.h"
+#include "api/file_replace.h"
 
 namespace pinlan {
 

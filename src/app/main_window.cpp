@@ -172,6 +172,7 @@ void buildMainWindow(Shell& shell, wxDialog* window) {
   bindControls(shell, window);
   wireEvents(shell, window);
 
+  reportOversizedSettingsFiles(controls, shell.programDir);
   removeOldExecutable(shell.programDir);
 
   for (const Control c : {Control::largePictureRadio, Control::smallPictureRadio,
@@ -197,13 +198,16 @@ void buildMainWindow(Shell& shell, wxDialog* window) {
   makeLinkLabel(forum, session.endpoints.forumUrl, forumFont(), 0x808080, 0x000000);
   AttachToolTip(forum, gbkFromUtf8(kForumTooltip), false, {}, false);
 
+  // The result folder is made here, before anything is written to it; the page a previous run
+  // left in it decides how the program starts.
   std::error_code error;
-  const std::filesystem::path page = resultPagePath();
-  if (!std::filesystem::exists(page, error)) {
+  const std::optional<std::filesystem::path> page = resultPagePath();
+  const std::optional<Text> target = page ? navigationTarget(*page) : std::nullopt;
+  if (!target || !std::filesystem::exists(*page, error)) {
     controls.setText(Control::keywordBox, gbkFromUtf8("话费充值"));
     startSearch(session);
   } else {
-    controls.navigate(gbkFromUtf8(page.string()));
+    controls.navigate(*target);
     startUpdateCheck(shell);
   }
 

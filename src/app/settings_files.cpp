@@ -4,7 +4,7 @@
 
 #include "api/encoding.h"
 #include "api/file_name.h"
-#include "app/file_replace.h"
+#include "api/file_replace.h"
 #include "app/ini_file.h"
 #include "app/nick_cipher.h"
 #include "app/program_dir.h"
@@ -27,6 +27,15 @@ bool storeNick(const std::filesystem::path& programDir, std::string_view nick) {
   // The file carries no hidden mark here: this platform hides files by name only, and renaming
   // it would lose the name other versions look for.
   return replaceWholeFile(nickFilePath(programDir), NickCipher::encode(nick));
+}
+
+void reportOversizedSettingsFiles(MainControls& controls, const std::filesystem::path& programDir) {
+  for (const std::filesystem::path& file : {nickFilePath(programDir), configFilePath(programDir)}) {
+    if (!fileLargerThan(file, kSettingsFileLimit)) continue;
+    controls.messageBox(gbkFromUtf8("设置文件 " + file.filename().string() +
+                                    " 大于 64 KB，不是本程序写下的，已忽略。"),
+                        gbkFromUtf8("信息"));
+  }
 }
 
 Text statusLabelText(std::string_view nick) {

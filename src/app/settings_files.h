@@ -26,6 +26,10 @@ Text readStoredNick(const std::filesystem::path& programDir);
 // the old file is then unchanged.
 bool storeNick(const std::filesystem::path& programDir, std::string_view nick);
 
+// Start-up: each settings file larger than kSettingsFileLimit is said in a message box. Such a
+// file is not one the program wrote, and every read takes it as missing.
+void reportOversizedSettingsFiles(MainControls& controls, const std::filesystem::path& programDir);
+
 // The caption of the status label for a personal nick.
 Text statusLabelText(std::string_view nick);
 

@@ -14,6 +14,10 @@ void UiBridge::post(std::function<void()> work) {
     if (!closed()) work();
     return;
   }
+  queue(std::move(work));
+}
+
+void UiBridge::queue(std::function<void()> work) {
   std::lock_guard lock(core_->mutex);
   // Queued under the lock: close() cannot slip in between the check and the hand-over, and the
   // application object outlives every open bridge.

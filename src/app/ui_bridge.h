@@ -23,6 +23,9 @@ class UiBridge {
   UiBridge& operator=(const UiBridge&) = delete;
 
   void post(std::function<void()> work);
+  // Like post(), but always queued, even on the UI thread: for work that must not run inside its
+  // caller (a modal box while the caller holds a lock a handler may need).
+  void queue(std::function<void()> work);
 
   template <typename R>
   R call(std::function<R()> work) {

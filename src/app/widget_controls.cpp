@@ -163,6 +163,13 @@ void WidgetControls::show(Control c, bool shown) {
   });
 }
 
+bool WidgetControls::isShown(Control c) {
+  return bridge_.call<bool>([this, c] {
+    wxWindow* w = widget(c);
+    return w && w->IsShown();
+  });
+}
+
 bool WidgetControls::isChecked(Control radio) {
   return bridge_.call<bool>([this, radio] {
     auto* button = dynamic_cast<wxRadioButton*>(widget(radio));
@@ -179,6 +186,10 @@ void WidgetControls::check(Control radio) {
 void WidgetControls::messageBox(const Text& message, const Text& title) {
   // No owner: the box stands on its own, as the program's messages always have.
   bridge_.call<int>([message, title] { return showMessageBox(message, title, wxOK); });
+}
+
+void WidgetControls::notify(const Text& message, const Text& title) {
+  bridge_.queue([message, title] { showMessageBox(message, title, wxOK); });
 }
 
 void WidgetControls::navigate(const Text& target) {

@@ -54,9 +54,11 @@ class WidgetControls : public MainControls {
   void enable(Control c, bool enabled) override;
   bool isEnabled(Control c) override;
   void show(Control c, bool shown) override;
+  bool isShown(Control c) override;
   bool isChecked(Control radio) override;
   void check(Control radio) override;
   void messageBox(const Text& message, const Text& title) override;
+  void notify(const Text& message, const Text& title) override;
   void navigate(const Text& target) override;
 
  private:

@@ -1,5 +1,7 @@
 #include "present/credit_badges.h"
 
+#include <optional>
+
 #include "api/encoding.h"
 #include "api/platform_fetch.h"
 #include "api/url_encode.h"
@@ -65,6 +67,7 @@ std::vector<Text> nickBatches(const std::vector<ItemRecord>& items) {
   const std::size_t n = items.size();
   Text all = joinNicks(items, 0, n);
   Text encoded = all;
+  if (trimBlanks(all).empty()) return {};
   if (EncodeWholeValue(encoded, true).size() < kNickListLimit || n < 2) return {all};
   const std::size_t first = n > kFirstBatchItems ? kFirstBatchItems : (n + 1) / 2;
   return {joinNicks(items, 0, first), joinNicks(items, first, n)};
@@ -79,21 +82,23 @@ std::vector<Text> requestUsers(Session& session, const Text& nicks) {
 }
 
 void lookupSellerCredit(Session& session, std::uint64_t serial) {
-  const std::vector<ItemRecord> items = session.state.with([&](SearchState& s) {
-    return s.itemsSerial == serial ? s.items : std::vector<ItemRecord>{};
-  });
+  const std::optional<std::vector<ItemRecord>> items =
+      session.state.with([&](SearchState& s) -> std::optional<std::vector<ItemRecord>> {
+        if (s.searchSerial != serial || s.itemsSerial != serial) return std::nullopt;
+        return s.items;
+      });
+  if (!items) return;  // overtaken before it began: the newer search looks up its own sellers
   std::vector<Text> badges;
-  for (const Text& batch : nickBatches(items)) {
+  for (const Text& batch : nickBatches(*items)) {
     std::vector<Text> more = requestUsers(session, batch);
     badges.insert(badges.end(), more.begin(), more.end());
   }
-  const bool current = session.state.with([&](SearchState& s) {
-    if (s.searchSerial != serial || s.itemsSerial != serial) return false;
-    s.badges = std::move(badges);
-    return true;
+  const bool current = whenNewest(session, serial, [&] {
+    session.state.with([&](SearchState& s) { s.badges = std::move(badges); });
   });
-  if (current && session.steps.buildPage) session.steps.buildPage(session, serial);
-  session.controls.enable(Control::nextPageButton, true);
+  if (!current) return;
+  if (session.steps.buildPage) session.steps.buildPage(session, serial);
+  whenNewest(session, serial, [&] { session.controls.enable(Control::nextPageButton, true); });
 }
 
 }  // namespace pinlan

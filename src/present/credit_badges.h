@@ -19,15 +19,17 @@ std::vector<Text> readBadges(std::string_view answer, const Text& pictureBase);
 
 // The nick lists to ask for, one per request: all nicks joined by "," when their encoded form
 // stays under 1765 bytes, otherwise two lists (items 1-20 and the rest; a page of 20 or fewer
-// is halved instead, and a single nick is never split into an empty batch).
+// is halved instead, and a single nick is never split into an empty batch). None when there is
+// no nick to ask for (no items, or only blank nicks).
 std::vector<Text> nickBatches(const std::vector<ItemRecord>& items);
 
 // One taobao.users.get request for `nicks`; returns the badges its answer yields.
 std::vector<Text> requestUsers(Session& session, const Text& nicks);
 
 // The job started after a parse: asks for the sellers of search `serial`'s items, replaces the
-// badge list, has the page built, and gives the next-page button back. A lookup overtaken by a
-// newer search changes neither the badges nor the page.
+// badge list, has the page built, and gives the next-page button back. A page without sellers
+// sends no request and is built without badges. A lookup overtaken by a newer search changes
+// nothing (neither badges, page nor button), and sends nothing when overtaken before it began.
 void lookupSellerCredit(Session& session, std::uint64_t serial);
 
 }  // namespace pinlan

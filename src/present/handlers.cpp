@@ -13,7 +13,7 @@ namespace {
 // own, so a credit lookup still running for the page shown before cannot pair its badges with
 // these items.
 void showStoredPage(Session& session, const Bytes& answer) {
-  const std::uint64_t serial = session.state.with([](SearchState& s) { return ++s.searchSerial; });
+  const std::uint64_t serial = beginSearch(session, [](SearchState&) {});
   parseItemList(session, answer, serial);
 }
 

@@ -1,14 +1,14 @@
 #include "present/result_page.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <system_error>
+#include <string>
 
 #include "api/encoding.h"
+#include "api/file_replace.h"
 #include "api/url_encode.h"
 
 namespace pinlan {
@@ -260,36 +260,55 @@ Text renderResultPage(const PageInput& input) {
   return page;
 }
 
-std::filesystem::path resultPagePath() {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::filesystem::path dir = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
-  return dir / "taobao.html";
+namespace {
+
+// A folder that only this user can write: a real directory (not a link to one), owned by this
+// user, and closed to group and others.
+bool isPrivateFolder(const std::filesystem::path& dir) {
+  struct stat info {};
+  return ::lstat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
+std::filesystem::path environmentPath(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::filesystem::path(value) : std::filesystem::path();
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> resultFolder() {
+  const std::filesystem::path runtime = environmentPath("XDG_RUNTIME_DIR");
+  if (!runtime.empty() && isPrivateFolder(runtime)) return runtime;
+  std::filesystem::path base = environmentPath("TMPDIR");
+  if (base.empty()) base = "/tmp";
+  const std::filesystem::path own = base / ("pinlan-" + std::to_string(::geteuid()));
+  // A folder already in the way is used only when it passes the same test as a new one: someone
+  // else's, a link, or one open to others would let them put a page of their own in our view.
+  if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+  if (!isPrivateFolder(own)) return std::nullopt;
+  return own;
+}
+
+std::optional<std::filesystem::path> resultPagePath() {
+  const std::optional<std::filesystem::path> folder = resultFolder();
+  if (!folder) return std::nullopt;
+  return *folder / "taobao.html";
+}
+
+std::optional<Text> navigationTarget(const std::filesystem::path& path) {
+  const Text target = gbkFromUtf8(path.string());
+  // A name GBK cannot spell (or bytes that are not UTF-8) would reach the view as another path.
+  if (utf8FromGbk(target) != path.string()) return std::nullopt;
+  return target;
 }
 
 bool writeResultPage(const std::filesystem::path& path, std::string_view page) {
-  std::filesystem::path temp = path;
-  static std::atomic<unsigned> counter{0};
-  temp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(page.data(), static_cast<std::streamsize>(page.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  return true;
+  // Rewritten on every build and worth nothing after a crash: not flushed to the disk.
+  return replaceWholeFile(path, page, false);
 }
+
+Text pageFaultText() { return gbkFromUtf8("结果页无法写入，仍显示原来的页面"); }
 
 void buildResultPage(Session& session, std::uint64_t serial) {
   MainControls& c = session.controls;
@@ -309,21 +328,49 @@ void buildResultPage(Session& session, std::uint64_t serial) {
     }
     return out;
   });
-  if (!snap.current) {  // a newer search owns the page now
-    c.enable(Control::categoryList, true);
-    return;
-  }
+  if (!snap.current) return;  // a newer search owns page, view and category list now
+
+  // Everything read from the window is read here: the gate below must not wait for the window.
   const DisplayMode mode = c.isChecked(Control::largePictureRadio) ? DisplayMode::largePictures
                                                                    : DisplayMode::smallPictures;
+  const Text label = c.text(Control::StatusLabel);
+  const bool labelShown = c.isShown(Control::StatusLabel);
   const Text page =
       renderResultPage({snap.items, snap.badges, snap.nick, mode, session.endpoints.chatBase});
-  const bool stillCurrent =
-      session.state.with([&](SearchState& s) { return s.searchSerial == serial; });
-  c.enable(Control::categoryList, true);
-  if (!stillCurrent) return;
-  const std::filesystem::path path = resultPagePath();
-  writeResultPage(path, page);
-  c.navigate(path.string());
+
+  whenNewest(session, serial, [&] {
+    const std::optional<std::filesystem::path> path = resultPagePath();
+    const std::optional<Text> target = path ? navigationTarget(*path) : std::nullopt;
+    const bool written = target && writeResultPage(*path, page);
+    const Text fault = pageFaultText();
+    struct LabelChange {
+      bool change = false;
+      Text text;
+      bool shown = false;
+    };
+    // Said once while the fault lasts; the label's own text comes back with the first page
+    // written, unless something else has put its text there meanwhile.
+    const LabelChange labelChange = session.state.with([&](SearchState& s) {
+      LabelChange out;
+      if (!written && !s.pageFaultShown) {
+        s.pageFaultShown = true;
+        s.labelBeforePageFault = label;
+        s.labelShownBeforePageFault = labelShown;
+        out = {true, fault, true};
+      } else if (written && s.pageFaultShown) {
+        s.pageFaultShown = false;
+        if (label == fault) out = {true, s.labelBeforePageFault, s.labelShownBeforePageFault};
+      }
+      return out;
+    });
+    // A page that was not written is never shown: the view keeps the page it has.
+    if (written) c.navigate(*target);
+    if (labelChange.change) {
+      c.setText(Control::StatusLabel, labelChange.text);
+      c.show(Control::StatusLabel, labelChange.shown);
+    }
+    c.enable(Control::categoryList, true);
+  });
 }
 
 }  // namespace pinlan

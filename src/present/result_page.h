@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "api/item_record.h"
@@ -22,16 +23,33 @@ struct PageInput {
 // The whole page text.
 Text renderResultPage(const PageInput& input);
 
-// "taobao.html" in the temporary directory ($TMPDIR, else /tmp).
-std::filesystem::path resultPagePath();
+// The folder of the result page, one only this user can write: $XDG_RUNTIME_DIR when it is set
+// and such a folder; otherwise "pinlan-<uid>" under $TMPDIR (or /tmp), created 0700 when it is
+// missing. Nothing when neither will do: a folder of that name that is a link, another user's, or
+// open to group or others is not used, and not changed either.
+std::optional<std::filesystem::path> resultFolder();
 
-// Writes `page` to `path` through a temporary file in the same directory renamed over it, so a
-// crash or a full disk never leaves half a page behind. False when it could not be written.
+// "taobao.html" in the result folder; nothing when there is no result folder.
+std::optional<std::filesystem::path> resultPagePath();
+
+// The GBK text that MainControls::navigate takes for `path`; nothing when the path holds a
+// character GBK cannot spell, which would reach the view as a different path.
+std::optional<Text> navigationTarget(const std::filesystem::path& path);
+
+// Writes `page` to `path` through a temporary file in the same directory renamed over it (see
+// replaceWholeFile), so a crash or a full disk never leaves half a page behind, and a link
+// planted in the folder is never followed. False when it could not be written.
 bool writeResultPage(const std::filesystem::path& path, std::string_view page);
+
+// The status label's text while result pages cannot be written.
+Text pageFaultText();
 
 // Builds the page of the items and badges held for search `serial` in the mode the radio buttons
 // show, writes it and has the browser view show it; gives the category list back to the user.
-// A newer search started meanwhile stops the build: file and view stay as they were.
+// A page that cannot be written is not shown: the view keeps its page, and the status label says
+// so (once, until a page is written again, when the label gets back what it said before). A newer
+// search started meanwhile stops the build: file, view, label and category list stay as they are
+// (the writing and showing go through the newest-search gate).
 void buildResultPage(Session& session, std::uint64_t serial);
 
 }  // namespace pinlan

@@ -135,7 +135,8 @@ TEST(NickBatches, ShortPagesOverTheLimitAreHalvedNeverEmpty) {
   Text huge;
   for (int i = 0; i < 300; ++i) huge += gbkFromUtf8("店");
   EXPECT_EQ(nickBatches(itemsWithNicks({huge})), std::vector<Text>{huge});
-  EXPECT_EQ(nickBatches({}), std::vector<Text>{""});  // still one request, with no nicks
+  EXPECT_TRUE(nickBatches({}).empty());  // no nicks, no request
+  EXPECT_TRUE(nickBatches(itemsWithNicks({"", " "})).size() == 1u);  // "," still names two
 }
 
 }  // namespace

@@ -1,8 +1,15 @@
 // The window's handlers that need no network: keys, the sub-category heading, the resize layout.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "api/item_list.h"
+#include "api/search.h"
 #include "present/handlers.h"
+#include "present/result_page.h"
 #include "support/fake_controls.h"
+#include "support/temp_dir.h"
 
 namespace pinlan {
 namespace {
@@ -63,6 +70,37 @@ TEST(Layout, BrowserFillsTheRestAndTheForumLinkFollowsTheRightEdge) {
   EXPECT_EQ(next.edgeButton, (Rect{1200, 0, 3, 54}));
   EXPECT_EQ(next.forumLink, (Rect{1130, 5, 63, 20}));
   EXPECT_EQ(next.browserView, (Rect{182, 58, 1018, 742}));
+}
+
+// After a search that found nothing the display modes still rebuild the items held: those of the
+// page still shown, or none at all (head and tail) when nothing was ever found.
+TEST_F(Handlers, DisplayModesRebuildTheItemsHeldAfterASearchThatFoundNothing) {
+  const ItemRecord item{"http://c/1", "1", "a", "shop", "http://p/1", "9", "title"};
+  for (const std::vector<ItemRecord>& held : {std::vector<ItemRecord>{item}, std::vector<ItemRecord>{}}) {
+    SCOPED_TRACE(held.size());
+    const test::ScopedTempDir tmp("modes");
+    test::FakeControls window;
+    Session s(window, Endpoints::onServer("http://127.0.0.1:9"));
+    s.state.with([&](SearchState& st) {
+      st.items = held;
+      st.itemsSerial = ++st.searchSerial;
+    });
+    const std::uint64_t failing = beginSearch(s, [](SearchState& st) { st.pageNumber = 1; });
+    parseItemList(s, "<error_response><code>7</code></error_response>", failing);
+    ASSERT_EQ(window.messages().size(), 1u);
+
+    window.check(Control::smallPictureRadio);
+    onDisplayModeChanged(s);
+    ASSERT_EQ(window.navigations().size(), 1u);
+    std::ifstream in(tmp.path() / "taobao.html", std::ios::binary);
+    const std::string page((std::istreambuf_iterator<char>(in)), {});
+    const Text empty = renderResultPage({{}, {}, "hollowfern", DisplayMode::smallPictures, s.endpoints.chatBase});
+    if (held.empty()) {
+      EXPECT_EQ(page, empty);
+    } else {
+      EXPECT_NE(page.find("http://p/1_160x160.jpg"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace

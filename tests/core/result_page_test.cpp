@@ -3,12 +3,17 @@
 // values marked ⟦name⟧.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <sstream>
 
 #include "api/encoding.h"
+#include "present/page_links.h"
 #include "present/result_page.h"
 #include "support/fake_controls.h"
 #include "support/temp_dir.h"
@@ -285,7 +290,205 @@ TEST(BuildResultPage, ANewerSearchStopsTheBuild) {
   buildResultPage(session, serial);
   EXPECT_FALSE(std::filesystem::exists(tmp.path() / "taobao.html"));
   EXPECT_TRUE(controls.navigations().empty());
-  EXPECT_TRUE(controls.isEnabled(Control::categoryList));
+  // The category list is the newer search's to give back.
+  EXPECT_FALSE(controls.isEnabled(Control::categoryList));
+}
+
+// Where the page goes: a folder only this user can write, or none at all.
+struct ResultFolderCase : ::testing::Test {
+  const test::ScopedTempDir tmp{"folder"};  // puts XDG_RUNTIME_DIR and TMPDIR back afterwards
+  const std::filesystem::path base = tmp.path() / "base";
+  const std::filesystem::path own = base / ("pinlan-" + std::to_string(::geteuid()));
+  void SetUp() override {
+    std::filesystem::create_directory(base);
+    setenv("TMPDIR", base.c_str(), 1);
+    unsetenv("XDG_RUNTIME_DIR");
+  }
+  static mode_t modeOf(const std::filesystem::path& p) {
+    struct stat info {};
+    ::lstat(p.c_str(), &info);
+    return info.st_mode & 07777;
+  }
+  std::filesystem::path folder(const char* name, mode_t mode) {
+    const auto p = tmp.path() / name;
+    std::filesystem::create_directory(p);
+    ::chmod(p.c_str(), mode);
+    return p;
+  }
+};
+
+TEST_F(ResultFolderCase, RuntimeFolderWhenItIsPrivateElseAFolderOfOurOwnMade0700) {
+  const auto runtime = folder("runtime", 0700);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  EXPECT_EQ(resultFolder(), runtime);
+  EXPECT_EQ(resultPagePath(), runtime / "taobao.html");
+  EXPECT_FALSE(std::filesystem::exists(own));
+
+  // A runtime folder others may write, or a link standing for one, is passed over.
+  const auto open = folder("runtime-open", 0755);
+  std::filesystem::create_directory_symlink(runtime, tmp.path() / "runtime-link");
+  for (const auto& unfit : {open, tmp.path() / "runtime-link", tmp.path() / "missing"}) {
+    SCOPED_TRACE(unfit.string());
+    setenv("XDG_RUNTIME_DIR", unfit.c_str(), 1);
+    EXPECT_EQ(resultFolder(), own);
+    EXPECT_EQ(modeOf(own), 0700u);
+  }
+  unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(resultFolder(), own);  // found again as it was left
+}
+
+TEST_F(ResultFolderCase, AFolderPlantedUnderOurNameIsNeitherUsedNorChanged) {
+  const auto target = folder("theirs", 0700);
+  struct Plant {
+    const char* what;
+    std::function<void()> make;
+    mode_t mode;  // the mode it must still have afterwards
+  } plants[] = {
+      {"a link to a private folder", [&] { std::filesystem::create_directory_symlink(target, own); }, 0777},
+      {"open to everyone", [&] { std::filesystem::create_directory(own); ::chmod(own.c_str(), 0777); }, 0777},
+      {"open to the group", [&] { std::filesystem::create_directory(own); ::chmod(own.c_str(), 0770); }, 0770},
+      {"a file", [&] { std::ofstream(own) << "x"; ::chmod(own.c_str(), 0600); }, 0600},
+  };
+  for (const Plant& plant : plants) {
+    SCOPED_TRACE(plant.what);
+    std::filesystem::remove_all(own);
+    plant.make();
+    EXPECT_EQ(resultFolder(), std::nullopt);
+    EXPECT_EQ(resultPagePath(), std::nullopt);
+    EXPECT_EQ(modeOf(own), plant.mode);
+  }
+  // Someone else's folder, closed as ours would be: only root can make one to try.
+  std::filesystem::remove_all(own);
+  std::filesystem::create_directory(own);
+  ::chmod(own.c_str(), 0700);
+  if (::geteuid() == 0 && ::chown(own.c_str(), 65534, 65534) == 0) {
+    EXPECT_EQ(resultFolder(), std::nullopt);
+  }
+}
+
+// The page reaches the view by the path it was written to, whatever the folder is called.
+TEST(BuildResultPage, AFolderWithAChineseNameIsShown) {
+  const test::ScopedTempDir tmp("用户临时");
+  test::FakeControls controls;
+  Session session(controls, Endpoints::onServer("http://127.0.0.1:9"));
+  const std::uint64_t serial = session.state.with([](SearchState& s) {
+    s.items = {sampleItem()};
+    s.itemsSerial = ++s.searchSerial;
+    return s.itemsSerial;
+  });
+  buildResultPage(session, serial);
+  const auto shown = controls.navigations();
+  ASSERT_EQ(shown.size(), 1u);
+  // navigate() takes GBK; the desktop program turns it back into the UTF-8 path it opens.
+  const std::filesystem::path opened = utf8FromGbk(shown[0]);
+  EXPECT_EQ(opened, tmp.path() / "taobao.html");
+  EXPECT_TRUE(std::filesystem::is_regular_file(opened));
+  EXPECT_EQ(navigationTarget(tmp.path() / "taobao.html"), shown[0]);
+  // A name GBK cannot spell would open another file: it is not offered at all.
+  EXPECT_EQ(navigationTarget("/tmp/\xED\x95\x9C/taobao.html"), std::nullopt);  // Hangul
+  EXPECT_EQ(navigationTarget("/tmp/\xFF/taobao.html"), std::nullopt);          // not UTF-8
+}
+
+// A page that cannot be written is not shown; the status label says so while that lasts.
+TEST(BuildResultPage, AnUnwritablePageKeepsTheViewAndSaysSoInTheStatusLabel) {
+  struct Label {
+    Text text;
+    bool shown;
+  };
+  for (const Label& before : {Label{gbkFromUtf8("淘客佣金返还帐号[abc]"), true},
+                              Label{gbkFromUtf8("发现新版正在更新"), false}}) {
+    SCOPED_TRACE(before.shown ? "label shown" : "label hidden");
+    const test::ScopedTempDir tmp("unwritable");
+    unsetenv("XDG_RUNTIME_DIR");
+    const auto own = tmp.path() / ("pinlan-" + std::to_string(::geteuid()));
+    std::filesystem::create_directory_symlink("/nonexistent", own);  // planted
+    test::FakeControls controls;
+    Session session(controls, Endpoints::onServer("http://127.0.0.1:9"));
+    controls.setText(Control::StatusLabel, before.text);
+    controls.show(Control::StatusLabel, before.shown);
+    const auto build = [&] {
+      controls.enable(Control::categoryList, false);
+      const std::uint64_t serial = session.state.with([](SearchState& s) {
+        s.items = {sampleItem()};
+        s.itemsSerial = ++s.searchSerial;
+        return s.itemsSerial;
+      });
+      buildResultPage(session, serial);
+      EXPECT_TRUE(controls.isEnabled(Control::categoryList));
+    };
+
+    build();
+    build();
+    EXPECT_TRUE(controls.navigations().empty());
+    EXPECT_EQ(controls.text(Control::StatusLabel), pageFaultText());
+    EXPECT_TRUE(controls.isShown(Control::StatusLabel));
+    EXPECT_TRUE(controls.messages().empty());  // no box for it, and not one a build
+
+    std::filesystem::remove(own);  // the folder can be made again
+    build();
+    EXPECT_EQ(controls.navigations().size(), 1u);
+    EXPECT_EQ(controls.text(Control::StatusLabel), before.text);
+    EXPECT_EQ(controls.isShown(Control::StatusLabel), before.shown);
+  }
+}
+
+// The page's temporary file cannot be guessed and is never opened through a link.
+TEST(ResultPage, LinksPlantedBesideThePageAreNotFollowed) {
+  const test::ScopedTempDir tmp("links");
+  const auto victim = tmp.path() / "victim";
+  std::ofstream(victim) << "keep";
+  const auto page = tmp.path() / "taobao.html";
+  // The names the page writer once used, and the page's own name.
+  for (int n = 1; n <= 16; ++n) {
+    std::filesystem::create_symlink(
+        victim, tmp.path() / ("taobao.html.tmp" + std::to_string(::getpid()) + "-" + std::to_string(n)));
+  }
+  std::filesystem::create_symlink(victim, page);
+  ::umask(0);
+  const bool written = writeResultPage(page, "page");
+  ::umask(022);
+  ASSERT_TRUE(written);
+  std::ifstream in(victim);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+  EXPECT_FALSE(std::filesystem::is_symlink(page));
+  struct stat info {};
+  ASSERT_EQ(::lstat(page.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(PageLinks, OnlyWebAddressesLeaveThePage) {
+  struct Case {
+    const char* address;
+    bool leaves;
+  } cases[] = {
+      // What the page links to.
+      {"http://s.click.taobao.com/t_8?e=7HZ6", true},
+      {"https://item.taobao.com/item.htm?id=1", true},
+      {"HTTP://EXAMPLE.COM/", true},
+      {"http://127.0.0.1:8080/msg.ww?v=2&uid=%E5%B0%8F&s=1", true},
+      // Other programs' schemes.
+      {"ssh://attacker.example/", false},
+      {"smb://host/share", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"mailto:someone@example.com", false},
+      {"data:text/html,<b>x</b>", false},
+      {"about:blank", false},
+      {"x-custom-handler://run?cmd=1", false},
+      {"steam://run/1", false},
+      // Near misses.
+      {"", false},
+      {"http:", false},
+      {"http://", false},
+      {"http:///etc/passwd", false},
+      {"http:/host/", false},
+      {"httpx://host/", false},
+      {" http://host/", false},
+      {"http://host/\n--option", false},
+      {"http://host/a b", false},
+      {"http://ho\tst/", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(mayLeaveThePage(c.address), c.leaves) << c.address;
 }
 
 }  // namespace

@@ -3,11 +3,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <thread>
 
 #include "api/encoding.h"
+#include "api/item_list.h"
 #include "api/search.h"
+#include "present/credit_badges.h"
+#include "present/result_page.h"
 #include "support/fake_controls.h"
 #include "support/loopback_server.h"
+#include "support/temp_dir.h"
 
 namespace pinlan {
 namespace {
@@ -162,6 +168,9 @@ TEST_F(GatewayFixture, StaleSearchStoresAndShowsNothing) {
   runSearch(session, older);
   EXPECT_TRUE(parsed.empty());
   EXPECT_TRUE(session.state.with([](SearchState& s) { return s.pageStore.empty(); }));
+  // Overtaken before it began: neither marked under way nor holding the list.
+  EXPECT_TRUE(controls.isEnabled(Control::categoryList));
+  EXPECT_FALSE(session.state.with([](SearchState& s) { return s.searchInProgress; }));
 }
 
 TEST_F(GatewayFixture, StoreKeepsPageNAtPositionN) {
@@ -208,6 +217,112 @@ TEST_F(GatewayFixture, OverlappingSearchesAndCategoryClicksLeaveOneConsistentSto
   std::lock_guard lock(mutex);
   // The newest search always gets through.
   EXPECT_TRUE(std::any_of(parsed.begin(), parsed.end(), [](const auto& p) { return p.second == 12u; }));
+}
+
+// The newest-search gate: whatever an overtaken search still gets to, it changes nothing.
+struct Overtaken : SearchFixture {
+  const test::ScopedTempDir tmp{"overtaken"};
+  const std::vector<ItemRecord> shownItems{ItemRecord{"http://c/1", "1", "a", "shop", "", "9", "t"}};
+  std::atomic<int> lookups{0};
+
+  void SetUp() override {
+    session.steps.lookupCredit = [this](Session&, std::uint64_t) { ++lookups; };
+    session.state.with([&](SearchState& s) { s.items = shownItems; });
+    controls.enable(Control::categoryList, false);  // taken by the search under way
+  }
+  // An older search numbered, then a newer one that moved to page 5, as a search begun between
+  // the older one's fetch and its parse leaves things.
+  std::uint64_t olderThenNewer() {
+    const std::uint64_t older = beginSearch(session, [](SearchState& s) { s.pageNumber = 1; });
+    beginSearch(session, [](SearchState& s) { s.pageNumber = 5; });
+    return older;
+  }
+  void expectNothingChanged() {
+    EXPECT_TRUE(controls.messages().empty());
+    EXPECT_TRUE(controls.navigations().empty());
+    EXPECT_FALSE(controls.isEnabled(Control::categoryList));
+    EXPECT_EQ(lookups, 0);
+    session.state.with([&](SearchState& s) {
+      EXPECT_EQ(s.pageNumber, 5);
+      EXPECT_EQ(s.items, shownItems);
+      EXPECT_EQ(s.itemsSerial, 0u);
+    });
+  }
+};
+
+TEST_F(Overtaken, FailedParseShowsNoBoxAndLeavesTheNewerPageNumber) {
+  parseItemList(session, "", olderThenNewer());
+  expectNothingChanged();
+}
+
+TEST_F(Overtaken, ParseWithItemsTakesNothingAndStartsNoLookup) {
+  parseItemList(session,
+                "<r><taobaoke_items><i><nick>other</nick></i></taobaoke_items></r>",
+                olderThenNewer());
+  session.jobs.waitIdle();
+  expectNothingChanged();
+}
+
+TEST_F(Overtaken, PageBuildWritesAndShowsNothing) {
+  const std::uint64_t older = olderThenNewer();
+  session.state.with([&](SearchState& s) { s.itemsSerial = older; });
+  buildResultPage(session, older);
+  EXPECT_TRUE(controls.navigations().empty());
+  EXPECT_FALSE(controls.isEnabled(Control::categoryList));
+  EXPECT_FALSE(std::filesystem::exists(tmp.path() / "taobao.html"));
+}
+
+// Effects on one thread, new searches on another: within an effect its search stays the newest,
+// so a box or a page step issued there can never land after a newer search began.
+TEST_F(Overtaken, EffectsAndNewSearchesNeverInterleave) {
+  std::atomic<bool> stop{false};
+  std::thread starter([&] {
+    while (!stop) beginSearch(session, [](SearchState& s) { s.pageNumber = 5; });
+  });
+  for (int i = 0; i < 500; ++i) {
+    const std::uint64_t serial = session.state.with([](SearchState& s) { return s.searchSerial; });
+    whenNewest(session, serial, [&] {
+      // Within the effect the search stays the newest, however long the effect takes.
+      std::this_thread::yield();
+      EXPECT_EQ(session.state.with([](SearchState& s) { return s.searchSerial; }), serial);
+    });
+  }
+  stop = true;
+  starter.join();
+}
+
+// The credit lookup asks only for sellers it has.
+struct CreditLookup : GatewayFixture {
+  const test::ScopedTempDir tmp{"credit"};
+  std::atomic<int> builds{0};
+  void SetUp() override {
+    GatewayFixture::SetUp();
+    session.steps.buildPage = [this](Session&, std::uint64_t) { ++builds; };
+    controls.enable(Control::nextPageButton, false);
+  }
+  std::uint64_t holdItems(std::vector<ItemRecord> items) {
+    return session.state.with([&](SearchState& s) {
+      s.items = std::move(items);
+      s.itemsSerial = ++s.searchSerial;
+      return s.itemsSerial;
+    });
+  }
+};
+
+TEST_F(CreditLookup, NoSellersSendsNothingButStillBuildsAndGivesTheButtonBack) {
+  lookupSellerCredit(session, holdItems({}));
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_EQ(builds, 1);
+  EXPECT_TRUE(controls.isEnabled(Control::nextPageButton));
+}
+
+TEST_F(CreditLookup, OvertakenBeforeItBeganSendsNothingAndChangesNothing) {
+  const std::uint64_t serial = holdItems({ItemRecord{"", "", "", "shop", "", "", ""}});
+  beginSearch(session, [](SearchState&) {});
+  lookupSellerCredit(session, serial);
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_EQ(builds, 0);
+  EXPECT_FALSE(controls.isEnabled(Control::nextPageButton));
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 // loading the nick, and removing an old executable.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "api/encoding.h"
-#include "app/file_replace.h"
+#include "api/file_replace.h"
 #include "app/ini_file.h"
 #include "app/nick_cipher.h"
 #include "app/program_dir.h"
@@ -307,6 +309,62 @@ TEST(ProgramDirectory, IsTheFolderOfTheRunningExecutable) {
   const fs::path dir = programDirectory();
   ASSERT_FALSE(dir.empty());
   EXPECT_TRUE(fs::exists(dir / "pinlan_core_tests"));
+}
+
+// Both settings files are the owner's alone, however they came to be written.
+TEST_F(TempFolder, SettingsFilesAreWritten0600WhateverTheUmaskAndTheOldMode) {
+  const auto modeOf = [](const fs::path& p) {
+    struct stat info {};
+    ::lstat(p.c_str(), &info);
+    return info.st_mode & 07777;
+  };
+  writeFile(dir / "config.ini", "[Lumora]\r\n");
+  ::chmod((dir / "config.ini").c_str(), 0644);
+  const mode_t old = ::umask(0);
+  const bool nick = storeNick(dir, "abc");
+  const bool config = writeIniValue(dir / "config.ini", "Lumora", "gxq", "old.exe");
+  ::umask(old);
+  ASSERT_TRUE(nick && config);
+  EXPECT_EQ(modeOf(dir / "configtao.ini"), 0600u);
+  EXPECT_EQ(modeOf(dir / "config.ini"), 0600u);
+}
+
+TEST_F(TempFolder, ALinkInTheSettingsFilesPlaceIsReplacedNotFollowed) {
+  writeFile(dir / "victim", "keep");
+  fs::create_symlink(dir / "victim", dir / "configtao.ini");
+  ASSERT_TRUE(storeNick(dir, "abc"));
+  EXPECT_EQ(readFile(dir / "victim"), "keep");
+  EXPECT_FALSE(fs::is_symlink(dir / "configtao.ini"));
+  EXPECT_EQ(readStoredNick(dir), "abc");
+}
+
+// A settings file far beyond anything the program writes is not read, and the user hears of it.
+TEST_F(NickFiles, AnOversizedSettingsFileCountsAsMissingAndIsReported) {
+  ASSERT_TRUE(storeNick(dir, "abc"));
+  ASSERT_TRUE(writeIniValue(dir / "config.ini", "Lumora", "gxq", "old.exe"));
+  reportOversizedSettingsFiles(controls, dir);
+  EXPECT_TRUE(controls.messages().empty());  // files of the usual size say nothing
+
+  // Just past the limit, made of what a real file holds so that only its size can reject it.
+  const std::string stored = readFile(dir / "configtao.ini");
+  std::string big;
+  while (big.size() <= kSettingsFileLimit) big += stored;
+  writeFile(dir / "configtao.ini", big);
+  writeFile(dir / "config.ini", "[Lumora]\r\ngxq=old.exe\r\n" + std::string(kSettingsFileLimit, ';'));
+  EXPECT_EQ(readStoredNick(dir), "");
+  EXPECT_EQ(readIniValue(dir / "config.ini", "Lumora", "gxq", "none"), "none");
+  loadAffiliateNick(session, dir);
+  EXPECT_EQ(nick(), "hollowfern");
+
+  reportOversizedSettingsFiles(controls, dir);
+  const auto shown = controls.messages();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_NE(shown[0].message.find("configtao.ini"), Text::npos);
+  EXPECT_NE(shown[1].message.find("config.ini"), Text::npos);
+  EXPECT_EQ(shown[0].title, gbkFromUtf8("信息"));
+  // At the limit itself the file is still read.
+  writeFile(dir / "big", std::string(kSettingsFileLimit, 'x'));
+  EXPECT_EQ(readWholeFile(dir / "big").value_or("").size(), kSettingsFileLimit);
 }
 
 }  // namespace

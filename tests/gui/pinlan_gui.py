@@ -116,6 +116,8 @@ class Program:
             shutil.copy2(PROGRAM, exe)
         env = dict(os.environ)
         env.update({
+            # The result page goes to the runtime folder: the test's own (mkdtemp made it 0700).
+            "XDG_RUNTIME_DIR": temp_dir,
             "TMPDIR": temp_dir,
             "PINLAN_GATEWAY_URL": standin.base + "/router/rest",
             "PINLAN_PICTURE_BASE": standin.base,

@@ -106,6 +106,8 @@ void FakeControls::messageBox(const Text& message, const Text& title) {
   messages_.push_back({message, title});
 }
 
+void FakeControls::notify(const Text& message, const Text& title) { messageBox(message, title); }
+
 void FakeControls::navigate(const Text& target) {
   std::lock_guard lock(mutex_);
   navigations_.push_back(target);

@@ -32,16 +32,18 @@ class FakeControls : public MainControls {
   void enable(Control c, bool enabled) override;
   bool isEnabled(Control c) override;
   void show(Control c, bool shown) override;
+  bool isShown(Control c) override;
   bool isChecked(Control radio) override;
   void check(Control radio) override;
   void messageBox(const Text& message, const Text& title) override;
+  // Recorded with the message boxes, in the order they were asked for.
+  void notify(const Text& message, const Text& title) override;
   void navigate(const Text& target) override;
 
   // Test-side views, thread-safe.
   std::vector<Text> items(Control box);
   std::vector<ShownMessage> messages();
   std::vector<Text> navigations();
-  bool isShown(Control c);
   void setItems(Control box, const std::vector<Text>& labels);
   // Drops the messages and navigations recorded so far (long sessions that only watch memory).
   void forgetRecorded();

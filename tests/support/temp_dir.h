@@ -1,6 +1,10 @@
-// A fresh folder for one test, set as TMPDIR (where the program writes its result page) while it
-// lives; the previous TMPDIR comes back and the folder goes when it ends.
+// A fresh folder for one test, only this user's, set as XDG_RUNTIME_DIR and TMPDIR (where the
+// program keeps its result page) while it lives; the previous values come back and the folder
+// goes when it ends.
 #pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,15 +16,21 @@ namespace pinlan::test {
 class ScopedTempDir {
  public:
   explicit ScopedTempDir(const std::string& label) {
-    if (const char* old = std::getenv("TMPDIR")) previous_ = old;
     static std::size_t counter = 0;
     path_ = base() / ("pinlan-" + label + "-" + std::to_string(::getpid()) + "-" +
                       std::to_string(++counter));
     std::filesystem::create_directories(path_);
-    setenv("TMPDIR", path_.c_str(), 1);
+    // The program takes a runtime folder only when no one else can write it.
+    ::chmod(path_.c_str(), 0700);
+    for (Variable& v : variables_) {
+      if (const char* old = std::getenv(v.name)) v.previous = old;
+      setenv(v.name, path_.c_str(), 1);
+    }
   }
   ~ScopedTempDir() {
-    if (previous_) setenv("TMPDIR", previous_->c_str(), 1); else unsetenv("TMPDIR");
+    for (Variable& v : variables_) {
+      if (v.previous) setenv(v.name, v.previous->c_str(), 1); else unsetenv(v.name);
+    }
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
   }
@@ -35,8 +45,12 @@ class ScopedTempDir {
     static const std::filesystem::path b = std::filesystem::temp_directory_path();
     return b;
   }
+  struct Variable {
+    const char* name;
+    std::optional<std::string> previous;
+  };
   std::filesystem::path path_;
-  std::optional<std::string> previous_;
+  Variable variables_[2] = {{"XDG_RUNTIME_DIR", {}}, {"TMPDIR", {}}};
 };
 
 }  // namespace pinlan::test
