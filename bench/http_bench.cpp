@@ -9,7 +9,7 @@
 #include <chrono>
 #include <string>
 
-#include "api/http_client.h"
+#include "client/http_client.h"
 #include "support/loopback_server.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // ratio shows what escaping and layout cost over copying.
 #include <benchmark/benchmark.h>
 
-#include "api/encoding.h"
+#include "client/encoding.h"
 #include "present/result_page.h"
 
 namespace {

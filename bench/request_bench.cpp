@@ -1,10 +1,10 @@
 // Signing and laying out the three platform requests: the work a search does before it sends.
 #include <benchmark/benchmark.h>
 
-#include "api/encoding.h"
-#include "api/itemcats_request.h"
-#include "api/search_request.h"
-#include "api/users_request.h"
+#include "client/encoding.h"
+#include "client/itemcats_request.h"
+#include "client/search_request.h"
+#include "client/users_request.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
-#include "api/encoding.h"
-#include "api/search.h"
-#include "api/search_request.h"
-#include "api/users_request.h"
+#include "client/encoding.h"
+#include "core/search.h"
+#include "client/search_request.h"
+#include "client/users_request.h"
 #include "present/steps.h"
 #include "support/fake_controls.h"
 #include "support/standin_process.h"

@@ -2,8 +2,8 @@
 // request turns every "%2C" of its encoded nick list back into ",").
 #include <benchmark/benchmark.h>
 
-#include "api/encoding.h"
-#include "api/text.h"
+#include "client/encoding.h"
+#include "client/text.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "api/xml_doc.h"
+#include "client/xml_doc.h"
 
 // The comparison needs pugixml; without it the XmlDoc figures still run on their own.
 #if __has_include(<pugixml.hpp>)

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "api/xml_doc.h"
+#include "client/xml_doc.h"
 
 namespace {
 

@@ -7,14 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "api/categories.h"
-#include "api/encoding.h"
-#include "api/search.h"
+#include "client/categories.h"
+#include "client/encoding.h"
+#include "core/search.h"
 #include "present/handlers.h"
 #include "present/steps.h"
 #include "support/fake_controls.h"
 #include "support/standin_process.h"
 #include "support/temp_dir.h"
+#include "core/category_load.h"
 
 using namespace pinlan;
 

@@ -5,7 +5,7 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
-#include "api/file_replace.h"
+#include "client/file_replace.h"
 #include "present/page_links.h"
 
 namespace pinlan {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "api/file_replace.h"
+#include "client/file_replace.h"
 
 namespace pinlan {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "api/text.h"
+#include "client/text.h"
 
 namespace pinlan {
 

@@ -11,7 +11,7 @@
 #include <wx/control.h>
 #include <wx/xrc/xmlres.h>
 
-#include "api/text.h"
+#include "client/text.h"
 
 namespace pinlan {
 

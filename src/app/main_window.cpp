@@ -12,11 +12,11 @@
 #include <gtk/gtk.h>
 #endif
 
-#include "api/categories.h"
-#include "api/encoding.h"
-#include "api/http_client.h"
-#include "api/option_tables.h"
-#include "api/search.h"
+#include "client/categories.h"
+#include "client/encoding.h"
+#include "client/http_client.h"
+#include "client/option_tables.h"
+#include "core/search.h"
 #include "app/browser_view.h"
 #include "app/link_label.h"
 #include "app/settings_files.h"
@@ -26,6 +26,7 @@
 #include "present/result_page.h"
 
 #include "icon100.xpm"
+#include "core/category_load.h"
 
 namespace pinlan {
 

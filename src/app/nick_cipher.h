@@ -8,7 +8,7 @@
 #include <functional>
 #include <string_view>
 
-#include "api/text.h"
+#include "client/text.h"
 
 namespace pinlan::NickCipher {
 

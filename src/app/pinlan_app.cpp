@@ -6,7 +6,7 @@
 #include <wx/app.h>
 #include <wx/xrc/xmlres.h>
 
-#include "api/http_client.h"
+#include "client/http_client.h"
 #include "app/main_window.h"
 #include "app/processor.h"
 #include "app/program_dir.h"

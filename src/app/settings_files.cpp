@@ -2,9 +2,9 @@
 
 #include <system_error>
 
-#include "api/encoding.h"
-#include "api/file_name.h"
-#include "api/file_replace.h"
+#include "client/encoding.h"
+#include "client/file_name.h"
+#include "client/file_replace.h"
 #include "app/ini_file.h"
 #include "app/nick_cipher.h"
 #include "app/program_dir.h"

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "api/search_state.h"
-#include "api/text.h"
+#include "core/session.h"
+#include "client/text.h"
 #include "app/program_dir.h"
 
 namespace pinlan {

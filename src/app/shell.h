@@ -8,7 +8,7 @@
 #include <wx/dialog.h>
 #include <wx/weakref.h>
 
-#include "api/search_state.h"
+#include "core/session.h"
 #include "app/ui_bridge.h"
 #include "app/update_check.h"
 #include "app/widget_controls.h"

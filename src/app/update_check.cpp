@@ -2,7 +2,7 @@
 
 #include <wx/msgdlg.h>
 
-#include "api/encoding.h"
+#include "client/encoding.h"
 #include "app/ini_file.h"
 #include "app/program_dir.h"
 #include "app/settings_files.h"

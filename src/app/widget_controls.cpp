@@ -14,7 +14,7 @@
 #include <gtk/gtk.h>
 #endif
 
-#include "api/encoding.h"
+#include "client/encoding.h"
 #include "app/browser_view.h"
 
 namespace pinlan {

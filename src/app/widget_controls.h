@@ -12,7 +12,7 @@
 #include <wx/weakref.h>
 #include <wx/window.h>
 
-#include "api/main_controls.h"
+#include "core/main_controls.h"
 #include "app/ui_bridge.h"
 
 class wxWebView;

@@ -2,11 +2,12 @@
 
 #include <optional>
 
-#include "api/encoding.h"
-#include "api/platform_fetch.h"
-#include "api/url_encode.h"
-#include "api/users_request.h"
-#include "api/xml_doc.h"
+#include "client/encoding.h"
+#include "core/platform_fetch.h"
+#include "client/url_encode.h"
+#include "client/users_request.h"
+#include "client/xml_doc.h"
+#include "core/newest_gate.h"
 
 namespace pinlan {
 

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "api/item_record.h"
-#include "api/search_state.h"
+#include "client/item_record.h"
+#include "core/session.h"
 
 namespace pinlan {
 

@@ -1,9 +1,11 @@
 #include "present/handlers.h"
 
-#include "api/encoding.h"
-#include "api/item_list.h"
-#include "api/search.h"
+#include "client/encoding.h"
+#include "client/item_list.h"
+#include "core/search.h"
 #include "present/result_page.h"
+#include "core/newest_gate.h"
+#include "core/item_parse.h"
 
 namespace pinlan {
 

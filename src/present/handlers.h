@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "api/search_state.h"
+#include "core/session.h"
 
 namespace pinlan {
 

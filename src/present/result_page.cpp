@@ -7,9 +7,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "api/encoding.h"
-#include "api/file_replace.h"
-#include "api/url_encode.h"
+#include "client/encoding.h"
+#include "client/file_replace.h"
+#include "client/url_encode.h"
+#include "core/newest_gate.h"
 
 namespace pinlan {
 

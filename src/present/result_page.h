@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "api/item_record.h"
-#include "api/search_state.h"
+#include "client/item_record.h"
+#include "core/session.h"
 
 namespace pinlan {
 

@@ -1,9 +1,11 @@
 #include "present/steps.h"
 
-#include "api/categories.h"
-#include "api/item_list.h"
+#include "client/categories.h"
+#include "client/item_list.h"
 #include "present/credit_badges.h"
 #include "present/result_page.h"
+#include "core/item_parse.h"
+#include "core/category_load.h"
 
 namespace pinlan {
 

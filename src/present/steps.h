@@ -1,7 +1,7 @@
 // Wires the real steps of a search into a session: parse, credit lookup, page build, categories.
 #pragma once
 
-#include "api/search_state.h"
+#include "core/session.h"
 
 namespace pinlan {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "api/encoding.h"
+#include "client/encoding.h"
 
 namespace pinlan {
 

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cstdint>
 
-#include "api/main_controls.h"
-#include "api/text.h"
+#include "core/main_controls.h"
+#include "client/text.h"
 
 namespace pinlan {
 

@@ -8,9 +8,9 @@
 #include <chrono>
 #include <system_error>
 
-#include "api/curl_session.h"
-#include "api/encoding.h"
-#include "api/url_split.h"
+#include "client/curl_session.h"
+#include "client/encoding.h"
+#include "client/url_split.h"
 
 namespace pinlan {
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <string_view>
 
-#include "api/main_controls.h"
-#include "api/text.h"
+#include "core/main_controls.h"
+#include "client/text.h"
 #include "update/download_progress.h"
 
 namespace pinlan {

@@ -1,7 +1,7 @@
 #include "update/notice.h"
 
-#include "api/encoding.h"
-#include "api/file_name.h"
+#include "client/encoding.h"
+#include "client/file_name.h"
 #include "update/update_flow.h"
 
 namespace pinlan {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "api/text.h"
+#include "client/text.h"
 
 namespace pinlan {
 

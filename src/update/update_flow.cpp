@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "api/encoding.h"
-#include "api/file_name.h"
-#include "api/http_client.h"
+#include "client/encoding.h"
+#include "client/file_name.h"
+#include "client/http_client.h"
 #include "update/download_progress.h"
 #include "update/downloader.h"
 #include "update/notice.h"

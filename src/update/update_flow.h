@@ -5,8 +5,8 @@
 #include <atomic>
 #include <string_view>
 
-#include "api/search_state.h"
-#include "api/text.h"
+#include "core/session.h"
+#include "client/text.h"
 #include "update/update_host.h"
 
 namespace pinlan {

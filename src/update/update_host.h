@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "api/text.h"
+#include "client/text.h"
 
 namespace pinlan {
 

@@ -1,9 +1,9 @@
 // Reading whole answers: the item list, the categories, the sellers' credit.
 #include <gtest/gtest.h>
 
-#include "api/categories.h"
-#include "api/encoding.h"
-#include "api/item_list.h"
+#include "client/categories.h"
+#include "client/encoding.h"
+#include "client/item_list.h"
 #include "present/credit_badges.h"
 
 namespace pinlan {

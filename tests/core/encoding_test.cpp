@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "api/encoding.h"
-#include "api/url_encode.h"
+#include "client/encoding.h"
+#include "client/url_encode.h"
 
 namespace pinlan {
 namespace {

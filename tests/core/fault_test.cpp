@@ -6,14 +6,15 @@
 #include <filesystem>
 #include <fstream>
 
-#include "api/categories.h"
-#include "api/encoding.h"
-#include "api/http_client.h"
-#include "api/search.h"
+#include "client/categories.h"
+#include "client/encoding.h"
+#include "client/http_client.h"
+#include "core/search.h"
 #include "present/steps.h"
 #include "support/fake_controls.h"
 #include "support/loopback_server.h"
 #include "support/standin_session.h"
+#include "core/category_load.h"
 
 namespace pinlan {
 namespace {

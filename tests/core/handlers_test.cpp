@@ -4,12 +4,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "api/item_list.h"
-#include "api/search.h"
+#include "client/item_list.h"
+#include "core/search.h"
 #include "present/handlers.h"
 #include "present/result_page.h"
 #include "support/fake_controls.h"
 #include "support/temp_dir.h"
+#include "core/newest_gate.h"
+#include "core/item_parse.h"
 
 namespace pinlan {
 namespace {

@@ -1,6 +1,6 @@
 // The HTTP layer against servers on 127.0.0.1: what goes on the wire, cookies, POST rules,
 // failures and time-outs.
-#include "api/http_client.h"
+#include "client/http_client.h"
 
 #include <gtest/gtest.h>
 

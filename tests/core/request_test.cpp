@@ -5,13 +5,13 @@
 // independent construction to compare against.
 #include <gtest/gtest.h>
 
-#include "api/api_signer.h"
-#include "api/encoding.h"
-#include "api/itemcats_request.h"
-#include "api/request_timestamp.h"
-#include "api/search_request.h"
-#include "api/url_encode.h"
-#include "api/users_request.h"
+#include "client/api_signer.h"
+#include "client/encoding.h"
+#include "client/itemcats_request.h"
+#include "client/request_timestamp.h"
+#include "client/search_request.h"
+#include "client/url_encode.h"
+#include "client/users_request.h"
 
 namespace pinlan {
 namespace {

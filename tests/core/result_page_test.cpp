@@ -12,7 +12,7 @@
 #include <map>
 #include <sstream>
 
-#include "api/encoding.h"
+#include "client/encoding.h"
 #include "present/page_links.h"
 #include "present/result_page.h"
 #include "support/fake_controls.h"

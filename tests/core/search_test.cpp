@@ -6,14 +6,16 @@
 #include <filesystem>
 #include <thread>
 
-#include "api/encoding.h"
-#include "api/item_list.h"
-#include "api/search.h"
+#include "client/encoding.h"
+#include "client/item_list.h"
+#include "core/search.h"
 #include "present/credit_badges.h"
 #include "present/result_page.h"
 #include "support/fake_controls.h"
 #include "support/loopback_server.h"
 #include "support/temp_dir.h"
+#include "core/newest_gate.h"
+#include "core/item_parse.h"
 
 namespace pinlan {
 namespace {

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "api/encoding.h"
-#include "api/file_replace.h"
+#include "client/encoding.h"
+#include "client/file_replace.h"
 #include "app/ini_file.h"
 #include "app/nick_cipher.h"
 #include "app/program_dir.h"

@@ -7,15 +7,16 @@
 #include <fstream>
 #include <regex>
 
-#include "api/categories.h"
-#include "api/encoding.h"
-#include "api/search.h"
+#include "client/categories.h"
+#include "client/encoding.h"
+#include "core/search.h"
 #include "present/credit_badges.h"
 #include "present/handlers.h"
 #include "present/result_page.h"
 #include "present/steps.h"
 #include "support/fake_controls.h"
 #include "support/standin_session.h"
+#include "core/category_load.h"
 
 namespace pinlan {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <random>
 
-#include "api/encoding.h"
-#include "api/text.h"
+#include "client/encoding.h"
+#include "client/text.h"
 
 namespace pinlan {
 namespace {

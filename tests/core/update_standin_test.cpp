@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "api/encoding.h"
-#include "api/http_client.h"
+#include "client/encoding.h"
+#include "client/http_client.h"
 #include "support/fake_controls.h"
 #include "support/loopback_server.h"
 #include "support/standin_process.h"

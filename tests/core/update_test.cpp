@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "api/encoding.h"
-#include "api/endpoints.h"
-#include "api/file_name.h"
+#include "client/encoding.h"
+#include "client/endpoints.h"
+#include "client/file_name.h"
 #include "support/fake_controls.h"
 #include "support/loopback_server.h"
 #include "update/download_progress.h"

@@ -1,9 +1,9 @@
 // URL splitting, URL byte escaping, and the cookie pass over raw response headers.
-#include "api/url_split.h"
+#include "client/url_split.h"
 
 #include <gtest/gtest.h>
 
-#include "api/cookie_pass.h"
+#include "client/cookie_pass.h"
 
 namespace pinlan {
 namespace {

@@ -1,8 +1,8 @@
-#include "api/xml_doc.h"
+#include "client/xml_doc.h"
 
 #include <gtest/gtest.h>
 
-#include "api/encoding.h"
+#include "client/encoding.h"
 
 #include <string>
 #include <utility>

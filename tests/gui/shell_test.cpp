@@ -19,7 +19,7 @@
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
-#include "api/encoding.h"
+#include "client/encoding.h"
 #include "app/link_label.h"
 #include "app/ui_bridge.h"
 #include "app/widget_controls.h"

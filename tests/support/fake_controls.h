@@ -5,8 +5,8 @@
 #include <mutex>
 #include <vector>
 
-#include "api/main_controls.h"
-#include "api/option_tables.h"
+#include "core/main_controls.h"
+#include "client/option_tables.h"
 
 namespace pinlan::test {
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "api/search.h"
+#include "core/search.h"
 #include "present/steps.h"
 #include "support/fake_controls.h"
 #include "support/standin_process.h"

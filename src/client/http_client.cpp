@@ -1,0 +1,257 @@
+#include "client/http_client.h"
+
+#include <chrono>
+#include <ctime>
+#include <limits>
+#include <new>
+#include <string_view>
+
+#include "client/cookie_pass.h"
+#include "client/curl_session.h"
+#include "client/url_split.h"
+
+namespace pinlan {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kAgent =
+    "Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 5.1; Trident/4.0; QQDownload 618)";
+constexpr long kChunkBytes = 8192;
+
+// What the transfer callbacks share with the request while the transfer runs.
+struct Exchange {
+  CURL* handle = nullptr;
+  Bytes* body = nullptr;
+  std::size_t maxBody = 0;
+  bool bodyTooLarge = false;
+  Text headerBlock;
+  bool headerBlockClosed = false;
+  Clock::time_point lastActivity;
+  curl_off_t uploaded = 0;
+};
+
+Text upperAscii(std::string_view s) {
+  Text out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+bool blankProxy(std::string_view proxy) {
+  // Blank means nothing but ASCII spaces and full-width spaces (A1 A1, removed as characters).
+  return replaceAll(proxy, "\xA1\xA1", "").find_first_not_of(' ') == Text::npos;
+}
+
+Text headerBlockFor(const HttpRequest& request, bool post, std::string_view url) {
+  Text block = request.extraHeaders;
+  if (!block.empty() && block.back() != '\n') block.append("\r\n");
+  if (findTextNoCase(block, "Accept: ") < 0) block.append("Accept: */*\r\n");
+  if (findTextNoCase(block, "Referer: ") < 0) block.append("Referer: ").append(url).append("\r\n");
+  if (findTextNoCase(block, "Accept-Language: ") < 0) block.append("Accept-Language: zh-cn\r\n");
+  if (post && !request.postBody.empty()) {
+    if (findTextNoCase(block, "Content-Type: ") < 0)
+      block.append("Content-Type: application/x-www-form-urlencoded\r\n");
+    block.append("Content-Length: ")
+        .append(decimal(static_cast<long long>(request.postBody.size())));
+    block.append("\r\n");
+  }
+  return block;
+}
+
+bool addHeaderLines(CurlEasy& easy, std::string_view block) {
+  while (!block.empty()) {
+    const std::size_t nl = block.find('\n');
+    std::string_view line = block.substr(0, nl);
+    block = nl == std::string_view::npos ? std::string_view{} : block.substr(nl + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.empty() && !easy.addHeader(Text(line).c_str())) return false;
+  }
+  return true;
+}
+
+// Whether a line of the block is a header named `name` (any letter case). This, not the
+// substring search that decides on the defaults, is what makes libcurl leave out a line of its
+// own.
+bool hasHeaderLine(std::string_view block, std::string_view name) {
+  for (long at = findTextNoCase(block, name); at > 0; at = findTextNoCase(block, name, at + 1)) {
+    const auto i = static_cast<std::size_t>(at - 1);
+    if ((i == 0 || block[i - 1] == '\n') && block.substr(i + name.size(), 1) == ":") return true;
+  }
+  return false;
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+  auto* ex = static_cast<Exchange*>(user);
+  const size_t bytes = size * count;
+  if (bytes > ex->maxBody - ex->body->size()) {
+    ex->bodyTooLarge = true;
+    return 0;  // tells libcurl to stop reading
+  }
+  try {
+    if (ex->body->empty()) {
+      // Room for the announced length at once (it is within the cap, or libcurl would have
+      // refused the answer): a body grown by doubling may hold twice what it needs.
+      curl_off_t announced = -1;
+      curl_easy_getinfo(ex->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+      if (announced > 0 && static_cast<std::size_t>(announced) <= ex->maxBody)
+        ex->body->reserve(static_cast<std::size_t>(announced));
+    }
+    ex->body->append(data, bytes);
+  } catch (const std::bad_alloc&) {
+    return 0;  // an exception must not cross libcurl's C frames
+  }
+  ex->lastActivity = Clock::now();
+  return bytes;
+}
+
+size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
+  auto* ex = static_cast<Exchange*>(user);
+  const size_t bytes = size * count;
+  const std::string_view line(data, bytes);
+  ex->lastActivity = Clock::now();
+  try {
+    // Every response of the exchange (1xx, each redirect hop, a proxy's CONNECT answer) starts
+    // with its status line; the block kept is the last one. Lines after a closed block are
+    // trailers of a chunked body, not part of it.
+    if (line.starts_with("HTTP/")) {
+      ex->headerBlock.assign(line);
+      ex->headerBlockClosed = false;
+    } else if (!ex->headerBlockClosed) {
+      ex->headerBlock.append(line);
+      if (line == "\r\n" || line == "\n") ex->headerBlockClosed = true;
+    }
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  return bytes;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
+  auto* ex = static_cast<Exchange*>(user);
+  // Bytes going out count as progress too: a long form upload is not a silent server.
+  if (uploaded != ex->uploaded) {
+    ex->uploaded = uploaded;
+    ex->lastActivity = Clock::now();
+  }
+  return 0;
+}
+
+}  // namespace
+
+HttpResult HttpClient::Request(const HttpRequest& request) {
+  HttpResult result;
+  const Text method = upperAscii(request.method);
+  const bool post = method == "POST";
+  if (!post && !method.empty() && method != "GET") return result;
+  if (request.cancel && request.cancel->load()) return result;
+
+  CurlEasy easy;
+  if (!easy) return result;
+  CURL* h = easy.get();
+
+  // libcurl refuses a URL holding a raw space, and the search URLs carry one between date and
+  // time; the platform receives it as %20.
+  const Text url = escapeUrlBytes(request.url);
+  const Text block = headerBlockFor(request, post, url);
+  if (!addHeaderLines(easy, block)) return result;
+  // An empty name with a colon tells libcurl to send no such line of its own. Its own Accept
+  // would otherwise appear when a line such as "X-Accept: " has suppressed ours; a POST without
+  // body gets no form headers; and no "Expect: 100-continue" delays a large body.
+  bool listed = hasHeaderLine(block, "Accept") || easy.addHeader("Accept:");
+  if (post) {
+    if (request.postBody.empty()) {
+      listed = listed && (hasHeaderLine(block, "Content-Type") || easy.addHeader("Content-Type:"));
+      listed =
+          listed && (hasHeaderLine(block, "Content-Length") || easy.addHeader("Content-Length:"));
+    }
+    listed = listed && easy.addHeader("Expect:");
+  }
+  if (!listed) return result;
+
+  const long timeoutMs = request.timeoutMilliseconds > 0 ? request.timeoutMilliseconds
+                         : request.timeoutSeconds > 0    ? request.timeoutSeconds * 1000L
+                                                         : 10000L;
+  Exchange ex;
+  ex.handle = h;
+  ex.body = &result.body;
+  ex.maxBody = request.maxBodyBytes;
+
+  bool ok = true;
+  auto set = [&](CURLoption option, auto value) {
+    ok = ok && curl_easy_setopt(h, option, value) == CURLE_OK;
+  };
+  set(CURLOPT_URL, url.c_str());
+  set(CURLOPT_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_DEFAULT_PROTOCOL, "http");
+  set(CURLOPT_USERAGENT, kAgent);
+  set(CURLOPT_HTTPHEADER, easy.headers());
+  // An empty cookie file switches the cookie engine on without reading any file; the store
+  // itself is the shared one.
+  set(CURLOPT_COOKIEFILE, "");
+  set(CURLOPT_FOLLOWLOCATION, 1L);
+  set(CURLOPT_MAXREDIRS, 10L);
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_BUFFERSIZE, kChunkBytes);
+  // An answer that announces more than the cap is refused before its body is read.
+  if (request.maxBodyBytes < static_cast<std::size_t>(std::numeric_limits<curl_off_t>::max()))
+    set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
+  set(CURLOPT_WRITEFUNCTION, onBody);
+  set(CURLOPT_WRITEDATA, &ex);
+  set(CURLOPT_HEADERFUNCTION, onHeaderLine);
+  set(CURLOPT_HEADERDATA, &ex);
+  set(CURLOPT_NOPROGRESS, 0L);
+  set(CURLOPT_XFERINFOFUNCTION, onProgress);
+  set(CURLOPT_XFERINFODATA, &ex);
+  // An empty proxy also keeps libcurl from taking one from the environment.
+  if (blankProxy(request.proxy)) {
+    set(CURLOPT_PROXY, "");
+  } else {
+    set(CURLOPT_PROXY, trimBlanks(request.proxy).c_str());
+    set(CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+  }
+  if (!request.userName.empty()) set(CURLOPT_USERNAME, request.userName.c_str());
+  if (!request.password.empty()) set(CURLOPT_PASSWORD, request.password.c_str());
+  if (post) {
+    set(CURLOPT_POST, 1L);
+    set(CURLOPT_POSTFIELDS, request.postBody.data());
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.postBody.size()));
+  }
+  if (!ok) return result;
+
+  // libcurl's own low-speed limit averages over its window and would cut off an answer that is
+  // slow but never silent for a whole time-out; this clock restarts on every piece.
+  ex.lastActivity = Clock::now();
+  const CURLcode code =
+      performWatched(h, ex.lastActivity, std::chrono::milliseconds(timeoutMs), request.cancel);
+  result.succeeded = code == CURLE_OK;
+  if (ex.bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+    // Nothing of an answer past the cap is any use, and holding it is what the cap prevents.
+    Bytes().swap(result.body);
+  }
+
+  if (ex.headerBlockClosed) {
+    // The cookies belong to the host that sent the final answer, which after a redirect is
+    // not necessarily the one asked.
+    const char* effective = nullptr;
+    curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective);
+    const Text host =
+        UrlHost(effective ? std::string_view(effective) : std::string_view(url), false);
+    const std::time_t now = std::time(nullptr);
+    for (const CookieLine& cookie : cookiePass(ex.headerBlock)) {
+      const Text line = cookieStoreLine(cookie, host, now);
+      if (!line.empty()) curl_easy_setopt(h, CURLOPT_COOKIELIST, line.c_str());
+    }
+    if (request.wantRawHeaders) result.rawHeaders = std::move(ex.headerBlock);
+  }
+  return result;
+}
+
+void HttpClient::cancel(std::atomic<bool>& flag) {
+  flag = true;
+  wakeTransfersWatching(&flag);
+}
+
+}  // namespace pinlan

@@ -1,0 +1,129 @@
+#include "client/text.h"
+
+#include <vector>
+
+namespace pinlan {
+
+namespace {
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+template <typename Equal>
+long findOnBoundaries(std::string_view hay, std::string_view needle, long from, Equal eq) {
+  if (needle.empty() || from < 1) return -1;
+  const std::size_t start = static_cast<std::size_t>(from - 1);
+  std::size_t i = 0;
+  while (i < hay.size()) {
+    if (i >= start && hay.size() - i >= needle.size()) {
+      std::size_t k = 0;
+      while (k < needle.size() && eq(hay[i + k], needle[k])) ++k;
+      if (k == needle.size()) return static_cast<long>(i) + 1;
+    }
+    if (hay.size() - i < needle.size()) break;
+    i += charLength(hay, i);
+  }
+  return -1;
+}
+
+}  // namespace
+
+Text asText(std::string_view bytes) {
+  const auto zero = bytes.find('\0');
+  return Text(zero == std::string_view::npos ? bytes : bytes.substr(0, zero));
+}
+
+long findText(std::string_view haystack, std::string_view needle, long from) {
+  return findOnBoundaries(haystack, needle, from, [](char a, char b) { return a == b; });
+}
+
+long findTextNoCase(std::string_view haystack, std::string_view needle, long from) {
+  return findOnBoundaries(haystack, needle, from,
+                          [](char a, char b) { return lowerAscii(a) == lowerAscii(b); });
+}
+
+Text replaceAll(std::string_view s, std::string_view from, std::string_view to) {
+  if (from.empty()) return Text(s);
+  // One walk over the character starts of the whole text. A search restarted after each
+  // replacement would have to walk from the beginning again to know where characters start,
+  // which made a long nick list quadratic. Matches are looked for only at starts at or past the
+  // end of the previous match, exactly as findText from that position would find them.
+  Text out;
+  out.reserve(s.size());
+  std::size_t done = 0;
+  for (std::size_t i = 0; i < s.size() && s.size() - i >= from.size(); i += charLength(s, i)) {
+    if (i < done || s.compare(i, from.size(), from) != 0) continue;
+    out.append(s.substr(done, i - done));
+    out.append(to);
+    done = i + from.size();
+  }
+  out.append(s.substr(done));
+  return out;
+}
+
+Text trimBlanks(std::string_view s) {
+  // Walk characters once to learn where each starts: a trailing A1 A1 only counts as a
+  // full-width space if it is a character of its own, not the tail of another pair.
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < s.size(); i += charLength(s, i)) starts.push_back(i);
+  auto isBlankAt = [&](std::size_t idx) {
+    const std::size_t i = starts[idx];
+    const std::size_t len = (idx + 1 < starts.size() ? starts[idx + 1] : s.size()) - i;
+    return (len == 1 && s[i] == ' ') ||
+           (len == 2 && s[i] == '\xA1' && s[i + 1] == '\xA1');
+  };
+  std::size_t first = 0;
+  while (first < starts.size() && isBlankAt(first)) ++first;
+  std::size_t last = starts.size();
+  while (last > first && isBlankAt(last - 1)) --last;
+  if (first == last) return {};
+  const std::size_t begin = starts[first];
+  const std::size_t end = last < starts.size() ? starts[last] : s.size();
+  return Text(s.substr(begin, end - begin));
+}
+
+Text decimal(long long n) { return std::to_string(n); }
+
+}  // namespace pinlan
+
+namespace pinlan {
+
+int integerValue(std::string_view s) {
+  // Map full-width forms (A3 B0..A3 B9 digits, A3 AB plus, A3 AD minus, A1 A1 space) first.
+  Text ascii;
+  ascii.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); i += charLength(s, i)) {
+    if (charLength(s, i) == 2) {
+      const auto a = static_cast<unsigned char>(s[i]);
+      const auto b = static_cast<unsigned char>(s[i + 1]);
+      if (a == 0xA3 && b >= 0xB0 && b <= 0xB9) {
+        ascii.push_back(static_cast<char>('0' + (b - 0xB0)));
+      } else if (a == 0xA3 && b == 0xAB) {
+        ascii.push_back('+');
+      } else if (a == 0xA3 && b == 0xAD) {
+        ascii.push_back('-');
+      } else if (a == 0xA1 && b == 0xA1) {
+        ascii.push_back(' ');
+      } else {
+        break;  // any other character ends the number anyway
+      }
+    } else {
+      ascii.push_back(s[i]);
+    }
+  }
+  std::size_t i = 0;
+  while (i < ascii.size() && (ascii[i] == ' ' || ascii[i] == '\t' || ascii[i] == '\r' ||
+                              ascii[i] == '\n'))
+    ++i;
+  bool negative = false;
+  if (i < ascii.size() && (ascii[i] == '+' || ascii[i] == '-')) negative = ascii[i++] == '-';
+  long long v = 0;
+  constexpr long long kLimit = 2147483648LL;  // |INT_MIN|
+  while (i < ascii.size() && ascii[i] >= '0' && ascii[i] <= '9') {
+    v = v * 10 + (ascii[i++] - '0');
+    if (v > kLimit) v = kLimit;
+  }
+  if (negative) return static_cast<int>(-v);
+  return static_cast<int>(v > kLimit - 1 ? kLimit - 1 : v);
+}
+
+}  // namespace pinlan

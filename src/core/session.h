@@ -1,0 +1,58 @@
+// The session: everything a job needs, carried to every job of the program.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+#include "client/endpoints.h"
+#include "client/text.h"
+#include "core/guarded.h"
+#include "core/jobs.h"
+#include "core/main_controls.h"
+#include "core/search_state.h"
+
+namespace pinlan {
+
+struct Session;
+
+// The steps that follow a fetch, replaceable so each can be observed on its own. A default-made
+// Session leaves them empty; `installDefaultSteps` (in the reading library) fills them.
+struct SearchSteps {
+  // Reads one converted items answer fetched by search number `serial`.
+  std::function<void(Session&, const Bytes& answer, std::uint64_t serial)> parseItems;
+  // Loads the categories under `parentCid` (0 = top level); `run` numbers sub-category loads.
+  std::function<void(Session&, long parentCid, std::uint64_t run)> loadCategories;
+  // Looks up the credit of the sellers of the items parsed for search `serial`.
+  std::function<void(Session&, std::uint64_t serial)> lookupCredit;
+  // Writes and shows the result page for search `serial` from the items and badges held.
+  std::function<void(Session&, std::uint64_t serial)> buildPage;
+};
+
+// Everything a job needs: the window's controls, the addresses, the shared state, the job threads.
+struct Session {
+  Session(MainControls& c, Endpoints e) : controls(c), endpoints(std::move(e)) {}
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  MainControls& controls;
+  Endpoints endpoints;
+  // Inactivity time-out of the platform requests; 0 is the usual 10 seconds. Shortened only by
+  // tests that need a stalled answer cut quickly.
+  int requestTimeoutSeconds = 0;
+  // Set when the program closes: platform requests still under way are abandoned at once
+  // instead of holding the exit for up to their time-out.
+  std::atomic<bool> cancelRequests{false};
+  Guarded<SearchState> state;
+  SearchSteps steps;
+  // The newest-search gate (see `beginSearch` and `whenNewest`). Taken before `state`'s lock,
+  // never after it.
+  std::mutex newestGate;
+  // Held while the sub-category box is emptied or filled, so two overlapping loads never mix
+  // their entries in it. Only job threads take it, never the UI thread.
+  std::mutex subCategoryBoxMutex;
+  Jobs jobs;  // declared last: destroyed first, so running jobs end while the rest still exists
+};
+
+}  // namespace pinlan
