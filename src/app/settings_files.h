@@ -10,8 +10,6 @@
 
 namespace pinlan {
 
-inline constexpr std::string_view kBuiltInNick = "hollowfern";
-
 std::filesystem::path nickFilePath(const std::filesystem::path& programDir);    // configtao.ini
 std::filesystem::path configFilePath(const std::filesystem::path& programDir);  // config.ini
 

@@ -6,8 +6,6 @@ namespace pinlan {
 
 namespace {
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 template <typename Equal>
 long findOnBoundaries(std::string_view hay, std::string_view needle, long from, Equal eq) {
   if (needle.empty() || from < 1) return -1;
@@ -124,6 +122,13 @@ int integerValue(std::string_view s) {
   }
   if (negative) return static_cast<int>(-v);
   return static_cast<int>(v > kLimit - 1 ? kLimit - 1 : v);
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  return true;
 }
 
 }  // namespace pinlan

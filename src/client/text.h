@@ -53,6 +53,15 @@ Text replaceAll(std::string_view s, std::string_view from, std::string_view to);
 // Removes leading and trailing ASCII spaces and GBK full-width spaces (A1 A1).
 Text trimBlanks(std::string_view s);
 
+// ASCII case folding; every other byte, including both bytes of a GBK pair, is left alone.
+constexpr char lowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+bool equalsNoCase(std::string_view a, std::string_view b);  // ASCII letters without regard to case
+
+// The digits of upper-case hexadecimal, as percent-escapes and signatures write them.
+inline constexpr char kUpperHexDigits[] = "0123456789ABCDEF";
+
 // Decimal text of n without leading zeros (the page number, parent ids, sizes).
 Text decimal(long long n);
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "client/item_record.h"
@@ -9,11 +10,14 @@
 
 namespace pinlan {
 
+// The affiliate account that earns the commission when the user has set none of their own.
+inline constexpr std::string_view kBuiltInNick = "hollowfern";
+
 struct SearchState {
   int pageNumber = 0;            // the page the next fetch asks for
   bool newCategoryFlag = false;  // a category was clicked and its sub-categories are due
   bool searchInProgress = false;
-  Text affiliateNick = "hollowfern";
+  Text affiliateNick{kBuiltInNick};
   Bytes lastAnswer;              // the newest converted answer, for inspection only: each job
                                  // parses the answer it fetched itself
   std::vector<Bytes> pageStore;  // converted answers of the current search sequence; [n-1] = page n

@@ -250,7 +250,7 @@ void appendCell(Text& out, const ItemRecord& item, const Text& badge, bool rebat
 }  // namespace
 
 Text renderResultPage(const PageInput& input) {
-  const bool rebate = input.affiliateNick != "hollowfern";
+  const bool rebate = input.affiliateNick != kBuiltInNick;
   Text page = pageHead(input.mode);
   page.reserve(page.size() + input.items.size() * 1600 + kTail.size());
   for (std::size_t k = 0; k < input.items.size(); ++k) {
