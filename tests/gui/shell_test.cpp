@@ -240,6 +240,7 @@ TEST(WindowResources, MainWindowHoldsEveryControlInOneDialogUnit) {
        id <= static_cast<int>(Control::StatusLabel); ++id) {
     EXPECT_NE(window->FindWindow(id), nullptr) << id;
   }
+  // Captions come through the UTF-8 layout intact.
   EXPECT_EQ(window->FindWindow(1003)->GetLabel(), wxString::FromUTF8("搜索"));
   EXPECT_FALSE(window->FindWindow(1018)->IsShown());
   EXPECT_TRUE(static_cast<wxRadioButton*>(window->FindWindow(1014))->GetValue());
