@@ -6,7 +6,11 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+// PINLAN_XML_PORTABLE_SCAN (the CMake option of that name) builds the scans for processors
+// without SSE2 on one that has it, so that they are compiled and tested somewhere.
+#if (defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)) && \
+    !defined(PINLAN_XML_PORTABLE_SCAN)
+#define PINLAN_XML_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -49,7 +53,7 @@ std::size_t nextChar(std::string_view s, std::size_t i) { return i + charLength(
 // The hot scans look at a block of bytes at a time and get one flag per byte that needs a
 // closer look: SSE2 where the target has it (every x86-64), eight bytes in a 64-bit word
 // otherwise. Only markup bytes are ever flagged.
-#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#ifdef PINLAN_XML_SSE2
 constexpr std::size_t kBlock = 16;
 using Chunk = __m128i;
 using Flags = std::uint32_t;  // bit k: byte k
@@ -92,7 +96,7 @@ Flags flagsBelow40(Chunk x) { return ~((x & kLow7) + kOnes * 0x40) & ~x & kHighB
 
 // The flags as one bit per byte, byte k in bit k.
 std::uint64_t flagBits(Flags flags) {
-#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#ifdef PINLAN_XML_SSE2
   return flags;
 #else
   return ((flags >> 7) * 0x0102040810204080ULL) >> 56;

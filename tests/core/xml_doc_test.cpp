@@ -4,7 +4,10 @@
 
 #include "client/encoding.h"
 
+#include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -398,6 +401,62 @@ TEST(XmlDocLoad, BinaryGarbageFailsCleanly) {
     int count = 5;
     EXPECT_FALSE(doc.childCount("@1/", count));
     EXPECT_EQ(count, 5);
+  }
+}
+
+// An items answer as the stand-in writes it, the gateway's closing comment included.
+const char kStandinItemsAnswer[] =
+    "<?xml version=\"1.0\" encoding=\"utf-8\" ?><taobaoke_items_get_response>"
+    "<taobaoke_items list=\"true\"><taobaoke_item>"
+    "<click_url>http://127.0.0.1:8080/click?iid=3000004700&amp;pid=standin</click_url>"
+    "<commission>51.11</commission><commission_num>1500</commission_num>"
+    "<commission_rate>3000.00</commission_rate><commission_volume>76665.00</commission_volume>"
+    "<iid>3000004700</iid><item_location>海外 美国</item_location><nick>红豆星辰旗舰店</nick>"
+    "<pic_url>http://127.0.0.1:8080/bao/uploaded/i1/3000004700.jpg</pic_url><price>170.36</price>"
+    "<title>【皇冠信誉】 加厚瑜伽垫 全国联保</title></taobaoke_item><taobaoke_item>"
+    "<click_url>http://127.0.0.1:8080/click?iid=3000011829&amp;pid=standin</click_url>"
+    "<commission>39.58</commission><commission_num>345</commission_num>"
+    "<commission_rate>500.00</commission_rate><commission_volume>13655.10</commission_volume>"
+    "<iid>3000011829</iid><item_location>海外 美国</item_location><nick>tb25230444</nick>"
+    "<pic_url>http://127.0.0.1:8080/bao/uploaded/i1/3000011829.jpg</pic_url><price>791.62</price>"
+    "<title>西湖龙井 \"明前\" 特级 250g &amp; 礼盒装 &gt;超值&lt;</title></taobaoke_item>"
+    "</taobaoke_items><total_results>486</total_results></taobaoke_items_get_response>"
+    "<!--top-standin-->";
+
+// An answer cut short anywhere (a dropped connection, the size cap) never shows anything the
+// whole answer does not hold: a prefix loads only once the root and the comment after it have
+// closed, and then reads the same values; any other prefix fails and leaves the document
+// empty. Each prefix sits in a buffer of exactly its length, so that a sanitizer build sees
+// a read past its end.
+TEST(XmlDocLoad, EveryPrefixOfAnAnswerFailsOrReadsAsTheWholeAnswer) {
+  const Text answer = gbkFromUtf8(kStandinItemsAnswer);
+  const std::vector<std::string> fields = {"click_url", "commission", "item_location", "nick",
+                                           "pic_url",   "price",      "title"};
+  XmlDoc whole;
+  ASSERT_TRUE(whole.load(answer));
+  const std::vector<std::vector<Text>> items = readList(whole, "@1/taobaoke_items/", fields);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[1][6], gbkFromUtf8("西湖龙井 \"明前\" 特级 250g & 礼盒装 >超值<"));
+  const std::string rootClose = "</taobaoke_items_get_response>";
+  const std::size_t rootEnd = answer.find(rootClose) + rootClose.size();
+
+  for (std::size_t length = 0; length <= answer.size(); ++length) {
+    SCOPED_TRACE(length);
+    const std::unique_ptr<char[]> prefix(new char[length]);
+    std::memcpy(prefix.get(), answer.data(), length);
+    XmlDoc doc;
+    const bool loaded = doc.load(std::string_view(prefix.get(), length));
+    ASSERT_EQ(loaded, length == rootEnd || length == answer.size());
+    if (loaded) {
+      EXPECT_EQ(readList(doc, "@1/taobaoke_items/", fields), items);
+      Text total;
+      ASSERT_TRUE(doc.readText("@1/total_results", total));
+      EXPECT_EQ(total, "486");
+    } else {
+      int count = 77;
+      EXPECT_FALSE(doc.childCount("@1/", count));
+      EXPECT_EQ(count, 77);
+    }
   }
 }
 

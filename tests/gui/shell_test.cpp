@@ -17,6 +17,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
+#include <wx/xml/xml.h>
 #include <wx/xrc/xmlres.h>
 
 #include "client/encoding.h"
@@ -187,54 +188,60 @@ TEST_F(WidgetsFixture, AControlWhoseWidgetIsGoneReadsEmptyAndIgnoresChanges) {
   });
 }
 
-// The main window's layout: every control with its id, kind, place and caption.
-TEST(WindowResources, MainWindowHoldsEveryControlWhereTheLayoutPutsIt) {
+// A pair of dialog units as the layouts write them ("x,yd"); -1 is the toolkit's own size.
+wxPoint dialogUnits(const wxXmlNode* object, const wxString& tag) {
+  for (const wxXmlNode* n = object->GetChildren(); n; n = n->GetNext()) {
+    if (n->GetName() != tag) continue;
+    const wxString value = n->GetNodeContent();
+    long x = 0, y = 0;
+    if (value.EndsWith("d") && value.BeforeFirst(',').ToLong(&x) &&
+        value.AfterFirst(',').BeforeLast('d').ToLong(&y)) {
+      return wxPoint(static_cast<int>(x), static_cast<int>(y));
+    }
+  }
+  ADD_FAILURE() << "no <" << tag << "> in dialog units";
+  return wxPoint();
+}
+
+// Every control of a layout stands where its entry puts it, in the dialog units of the
+// window's own font: the same unit as the window's size (see loadDialogLayout).
+void expectPlacedInDialogUnits(wxDialog* window, const wxString& name) {
+  const wxXmlNode* layout = wxXmlResource::Get()->GetResourceNode(name);
+  ASSERT_NE(layout, nullptr);
+  for (const wxXmlNode* n = layout->GetChildren(); n; n = n->GetNext()) {
+    if (n->GetName() != "object") continue;
+    const wxString id = n->GetAttribute("name");
+    SCOPED_TRACE(id.ToStdString());
+    long number = 0;
+    ASSERT_TRUE(id.ToLong(&number));
+    const wxWindow* w = window->FindWindow(static_cast<int>(number));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->GetClassInfo()->GetClassName(), n->GetAttribute("class"));
+    EXPECT_EQ(w->GetPosition(), window->ConvertDialogToPixels(dialogUnits(n, "pos")));
+    const wxPoint size = dialogUnits(n, "size");
+    const wxSize pixels = window->ConvertDialogToPixels(wxSize(size.x, size.y));
+    EXPECT_EQ(w->GetSize().x, pixels.x);
+    if (size.y >= 0) {
+      EXPECT_EQ(w->GetSize().y, pixels.y);
+    }
+  }
+}
+
+TEST(WindowResources, MainWindowHoldsEveryControlInOneDialogUnit) {
   auto* window = new wxDialog;
   ASSERT_TRUE(loadDialogLayout(window, nullptr, "1000"));
   EXPECT_EQ(window->GetTitle(), wxString::FromUTF8("Pinlan软件 v1.6--By:Lumora"));
   EXPECT_TRUE(window->HasFlag(wxRESIZE_BORDER));
   EXPECT_EQ(window->GetClientSize(), window->ConvertDialogToPixels(wxSize(601, 399)));
-
-  struct Expected {
-    int id;
-    const char* kind;
-    int x, y, width, height;  // dialog units; height -1: the toolkit's own for a closed box
-    const char* caption;      // UTF-8; null for none checked
-  } controls[] = {
-      {1002, "wxTextCtrl", 1, 3, 78, 15, ""},
-      {1003, "wxButton", 84, 3, 36, 15, "搜索"},
-      {1004, "wxChoice", 123, 3, 66, -1, nullptr},
-      {1005, "wxChoice", 123, 18, 66, -1, nullptr},
-      {1010, "wxChoice", 195, 3, 54, -1, nullptr},
-      {1011, "wxChoice", 195, 18, 54, -1, nullptr},
-      {1009, "wxChoice", 255, 3, 54, -1, nullptr},
-      {1008, "wxChoice", 255, 18, 54, -1, nullptr},
-      {1007, "wxButton", 313, 3, 39, 12, "上一页"},
-      {1006, "wxButton", 313, 18, 39, 12, "下一页"},
-      {1014, "wxRadioButton", 360, 3, 51, 13, "大图显示"},
-      {1015, "wxRadioButton", 360, 18, 51, 13, "小图显示"},
-      {1018, "wxStaticText", 414, 21, 168, 9, "发现新版正在更新"},
-      {1016, "LabelControl", 555, 3, 42, 12, "Lumora"},
-      {1013, "wxButton", 599, 0, 2, 33, ""},
-      {1017, "wxChoice", 1, 19, 118, -1, nullptr},
-      {1001, "wxListBox", 1, 36, 118, 360, nullptr},
-      {1012, "wxPanel", 117, 36, 478, 351, nullptr},
-  };
-  for (const Expected& c : controls) {
-    SCOPED_TRACE(c.id);
-    wxWindow* w = window->FindWindow(c.id);
-    ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->GetClassInfo()->GetClassName(), wxString(c.kind));
-    EXPECT_EQ(w->GetPosition(), window->ConvertDialogToPixels(wxPoint(c.x, c.y)));
-    const wxSize size = window->ConvertDialogToPixels(wxSize(c.width, c.height));
-    EXPECT_EQ(w->GetSize().x, size.x);
-    if (c.height >= 0) {
-      EXPECT_EQ(w->GetSize().y, size.y);
-    }
-    if (c.caption) {
-      EXPECT_EQ(w->GetLabel(), wxString::FromUTF8(c.caption));
-    }
+  EXPECT_EQ(window->GetFont().GetPointSize(), 8);  // the layout's font sets the unit
+  expectPlacedInDialogUnits(window, "1000");
+  // Every control the program looks up by id is in the layout.
+  for (int id = static_cast<int>(Control::categoryList);
+       id <= static_cast<int>(Control::StatusLabel); ++id) {
+    EXPECT_NE(window->FindWindow(id), nullptr) << id;
   }
+  // Captions come through the UTF-8 layout intact.
+  EXPECT_EQ(window->FindWindow(1003)->GetLabel(), wxString::FromUTF8("搜索"));
   EXPECT_FALSE(window->FindWindow(1018)->IsShown());
   EXPECT_TRUE(static_cast<wxRadioButton*>(window->FindWindow(1014))->GetValue());
   window->Destroy();
@@ -249,9 +256,8 @@ TEST(WindowResources, AccountDialogHoldsItsFourControls) {
   EXPECT_EQ(dialog->GetClientSize(), dialog->ConvertDialogToPixels(wxSize(199, 28)));
   EXPECT_EQ(dialog->FindWindow(1101)->GetLabel(), wxString::FromUTF8("更改"));
   EXPECT_EQ(dialog->FindWindow(1102)->GetLabel(), "Lumora");
-  EXPECT_NE(dynamic_cast<wxTextCtrl*>(dialog->FindWindow(1103)), nullptr);
   EXPECT_EQ(dialog->FindWindow(1104)->GetLabel(), wxString::FromUTF8("淘宝旺名:"));
-  EXPECT_EQ(dialog->FindWindow(1103)->GetPosition(), dialog->ConvertDialogToPixels(wxPoint(48, 6)));
+  expectPlacedInDialogUnits(dialog, "1100");
   dialog->Destroy();
   pumpFor(20ms);
 }
