@@ -71,30 +71,8 @@ bool LabelControlXmlHandler::CanHandle(wxXmlNode* node) {
 }
 
 wxColour colourFromBgr(std::uint32_t bgr) {
-  return wxColour(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
-
-Text linkTarget(std::string_view url) { return trimBlanks(url); }
-
-bool isMailAddress(std::string_view url) {
-  constexpr std::string_view mailto = "mailto:";
-  if (url.size() < mailto.size()) return false;
-  for (std::size_t i = 0; i < mailto.size(); ++i) {
-    char c = url[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != mailto[i]) return false;
-  }
-  return true;
-}
-
-Text usableFaceName(std::string_view faceName) {
-  std::size_t end = 0;
-  while (end < faceName.size()) {
-    const std::size_t next = end + charLength(faceName, end);
-    if (next > 31) break;
-    end = next;
-  }
-  return Text(faceName.substr(0, end));
+  const Rgb rgb = rgbFromBgr(bgr);
+  return wxColour(rgb.red, rgb.green, rgb.blue);
 }
 
 namespace {

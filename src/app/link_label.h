@@ -3,7 +3,8 @@
 // `LabelControl` is a static text that draws itself (its caption centred in its rectangle), so
 // that `makeLinkLabel` can take over its drawing, its cursor and its clicks: the link draws the
 // caption in a font of its own, in one colour normally and another while the mouse is over it,
-// shows the hand cursor and opens its address when clicked. UI thread only.
+// shows the hand cursor and opens its address when clicked. UI thread only. What a link makes of
+// its address, colours and face name is in link_text.h.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <wx/control.h>
 #include <wx/xrc/xmlres.h>
 
+#include "app/link_text.h"
 #include "client/text.h"
 
 namespace pinlan {
@@ -52,15 +54,8 @@ class LabelControlXmlHandler : public wxXmlResourceHandler {
   bool CanHandle(wxXmlNode* node) override;
 };
 
-// Colours are given as 0x00BBGGRR.
+// The toolkit's colour for 0x00BBGGRR (rgbFromBgr).
 wxColour colourFromBgr(std::uint32_t bgr);
-
-// The address a link keeps: blanks (ASCII and full-width) trimmed from both ends.
-Text linkTarget(std::string_view url);
-// Whether an address is a mail address: it starts with "mailto:" in any case.
-bool isMailAddress(std::string_view url);
-// The face name as used: cut to at most 31 bytes, never inside a two-byte character.
-Text usableFaceName(std::string_view faceName);
 
 // Makes `window` a link to `url`. False when there is no window or it already is a link; a
 // window's link ends when the window is destroyed.

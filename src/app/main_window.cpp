@@ -12,11 +12,10 @@
 #include <gtk/gtk.h>
 #endif
 
-#include "client/categories.h"
 #include "client/encoding.h"
 #include "client/http_client.h"
-#include "client/option_tables.h"
 #include "core/search.h"
+#include "core/start_up.h"
 #include "app/browser_view.h"
 #include "app/link_label.h"
 #include "app/settings_files.h"
@@ -26,7 +25,6 @@
 #include "present/result_page.h"
 
 #include "icon100.xpm"
-#include "core/category_load.h"
 
 namespace pinlan {
 
@@ -36,18 +34,6 @@ constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr const char* kForumTooltip = "进入Lumora论坛";
 
 wxWindow* child(wxWindow* window, Control c) { return window->FindWindow(static_cast<int>(c)); }
-
-void fillBox(MainControls& controls, Control box, const std::vector<Text>& labels) {
-  controls.clearItems(box);
-  for (const Text& label : labels) controls.addItem(box, label);
-  controls.select(box, 0);
-}
-
-std::vector<Text> labelsOf(const std::vector<OptionRow>& rows) {
-  std::vector<Text> labels;
-  for (const OptionRow& row : rows) labels.push_back(row.label);
-  return labels;
-}
 
 // The key codes the keyword handler knows, from the toolkit's; any other key is 0, so that no
 // toolkit code can pass for Enter or F12.
@@ -82,6 +68,17 @@ void applyLayout(Shell& shell, wxWindow* window) {
   place(edge, next.edgeButton);
   place(forum, next.forumLink);
   place(browser, next.browserView);
+}
+
+// The page an earlier run left in the result folder, as the view takes it. Nothing when there is
+// none, and also when the folder cannot be used or the view could not be given the path: the
+// program then starts with a search, whose page build says that the page cannot be written.
+std::optional<Text> earlierResultPage() {
+  const std::optional<std::filesystem::path> page = resultPagePath();
+  const std::optional<Text> target = page ? navigationTarget(*page) : std::nullopt;
+  std::error_code error;
+  if (!target || !std::filesystem::exists(*page, error)) return std::nullopt;
+  return target;
 }
 
 FontSpec forumFont() {
@@ -179,38 +176,15 @@ void buildMainWindow(Shell& shell, wxDialog* window) {
   for (const Control c : {Control::largePictureRadio, Control::smallPictureRadio,
                           Control::StatusLabel})
     if (wxWindow* w = shell.controls.widget(c)) w->SetBackgroundColour(colourFromBgr(kWhite));
-  controls.check(Control::largePictureRadio);
-
-  session.jobs.start([&session] { loadCategories(session, 0, 0); });
-
-  fillBox(controls, Control::areaBox, labelsOf(AreaTable()));
-  fillBox(controls, Control::sortBox, labelsOf(SortTable()));
-  fillBox(controls, Control::minCreditBox, labelsOf(CreditTable()));
-  fillBox(controls, Control::maxCreditBox, labelsOf(CreditTable()));
-  fillBox(controls, Control::minPriceBox, MinPriceList());
-  fillBox(controls, Control::maxPriceBox, MaxPriceList());
-
-  session.state.with([](SearchState& s) { s.affiliateNick = Text(kBuiltInNick); });
-  loadAffiliateNick(session, shell.programDir);
-
   if (wxWindow* keyword = shell.controls.widget(Control::keywordBox)) keyword->SetFocus();
 
   wxWindow* forum = shell.controls.widget(Control::forumLink);
   makeLinkLabel(forum, session.endpoints.forumUrl, forumFont(), 0x808080, 0x000000);
   AttachToolTip(forum, gbkFromUtf8(kForumTooltip), false, {}, false);
 
-  // The result folder is made here, before anything is written to it; the page a previous run
-  // left in it decides how the program starts.
-  std::error_code error;
-  const std::optional<std::filesystem::path> page = resultPagePath();
-  const std::optional<Text> target = page ? navigationTarget(*page) : std::nullopt;
-  if (!target || !std::filesystem::exists(*page, error)) {
-    controls.setText(Control::keywordBox, gbkFromUtf8("话费充值"));
-    startSearch(session);
-  } else {
-    controls.navigate(*target);
-    startUpdateCheck(shell);
-  }
+  startUp(session, earlierResultPage(),
+          {.loadSettings = [&shell] { loadAffiliateNick(shell.session, shell.programDir); },
+           .startUpdateCheck = [&shell] { startUpdateCheck(shell); }});
 
 #ifdef __WXGTK__
   // A message box holds a grab over its window group while it waits, and the toolkit drops a

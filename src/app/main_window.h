@@ -8,9 +8,9 @@
 namespace pinlan {
 
 // Start-up work on the freshly loaded main window, before it is shown: look, icon, web view,
-// controls and events, the settings, the filter boxes, the forum link, and then either the first
-// search (no result page of an earlier run) or that page and the update check. Starts the
-// top-level category load.
+// controls and events, the settings files, the forum link, and then startUp (core/start_up.h)
+// with the page an earlier run left, if any: the filter boxes, the top-level category load, the
+// stored nick, and either the first search or that page and the update check.
 void buildMainWindow(Shell& shell, wxDialog* window);
 
 // Attaches the window's controls to the controls the logic drives, by dialog item id, and

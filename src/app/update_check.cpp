@@ -40,8 +40,9 @@ bool ProgramUpdateHost::askYesNo(const Text& message, const Text& title) {
 }
 
 void startUpdateCheck(Shell& shell) {
-  shell.session.jobs.start(
-      [&shell] { UpdateChecker(shell.session, shell.updateHost, &shell.closing); });
+  shell.session.jobs.start([&shell] {
+    UpdateChecker(shell.session.endpoints, shell.controls, shell.updateHost, &shell.closing);
+  });
 }
 
 }  // namespace pinlan

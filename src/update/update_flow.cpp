@@ -16,8 +16,9 @@ Text updateFileName(std::string_view version) {
   return "Pinlanv." + Text(version) + ".exe";
 }
 
-UpdateOutcome UpdateChecker(Session& session, UpdateHost& host, const std::atomic<bool>* cancel) {
-  const HttpResult notice = HttpClient::Request({.url = session.endpoints.noticeUrl, .cancel = cancel});
+UpdateOutcome UpdateChecker(const Endpoints& endpoints, MainControls& controls, UpdateHost& host,
+                            const std::atomic<bool>* cancel) {
+  const HttpResult notice = HttpClient::Request({.url = endpoints.noticeUrl, .cancel = cancel});
   // A page cut off half-way may still hold both markers, but nothing it says can be trusted.
   if (!notice.succeeded) return UpdateOutcome::noUpdate;
   const std::optional<Text> latest = offeredVersion(notice.body);
@@ -25,22 +26,21 @@ UpdateOutcome UpdateChecker(Session& session, UpdateHost& host, const std::atomi
   if (cancel && cancel->load()) return UpdateOutcome::noUpdate;
   if (!host.askYesNo(gbkFromUtf8("发现新版本是否更新"), gbkFromUtf8("更新提示：")))
     return UpdateOutcome::declined;
-  session.controls.show(Control::StatusLabel, true);
-  return runUpdate(session, host, *latest, cancel);
+  controls.show(Control::StatusLabel, true);
+  return runUpdate(endpoints, controls, host, *latest, cancel);
 }
 
-UpdateOutcome runUpdate(Session& session, UpdateHost& host, std::string_view latestVersion,
-                        const std::atomic<bool>* cancel) {
+UpdateOutcome runUpdate(const Endpoints& endpoints, MainControls& controls, UpdateHost& host,
+                        std::string_view latestVersion, const std::atomic<bool>* cancel) {
   if (!isSafeVersion(latestVersion)) return UpdateOutcome::noUpdate;
   const std::filesystem::path directory = host.programDirectory();
   // The version is GBK text from the notice page; this system's file names are UTF-8, and the
   // name is checked again in the form that reaches the file system.
   const Text fileName = utf8FromGbk(updateFileName(latestVersion));
   if (!isPlainFileName(fileName)) return UpdateOutcome::noUpdate;
-  MainControls& controls = session.controls;
 
   const DownloadResult downloaded = Downloader(
-      {.url = session.endpoints.downloadUrl,
+      {.url = endpoints.downloadUrl,
        .directory = directory,
        .fileName = fileName,
        .progress = [&controls](const DownloadCounts& counts) { DownloadProgress(controls, counts); },

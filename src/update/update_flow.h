@@ -5,8 +5,9 @@
 #include <atomic>
 #include <string_view>
 
-#include "core/session.h"
+#include "client/endpoints.h"
 #include "client/text.h"
+#include "core/main_controls.h"
 #include "update/update_host.h"
 
 namespace pinlan {
@@ -24,7 +25,7 @@ enum class UpdateOutcome {
 Text updateFileName(std::string_view version);
 
 // The check, run once on a job thread of its own by a start that found an earlier result page.
-// Reads the notice page at the session's notice address (one GET, default time-out). A page
+// Reads the notice page at `endpoints.noticeUrl` (one GET, default time-out). A page
 // that did not arrive whole, lacks a marker, or announces no usable version different from
 // ownVersion ends the check silently (offeredVersion()). Otherwise asks "发现新版本是否更新"
 // under "更新提示：" with Yes and No; on Yes shows the status label (keeping its caption) and runs
@@ -32,11 +33,11 @@ Text updateFileName(std::string_view version);
 //
 // `cancel`, when given, is the program's signal that it is closing: the check then ends at the
 // next opportunity without asking or showing anything.
-UpdateOutcome UpdateChecker(Session& session, UpdateHost& host,
+UpdateOutcome UpdateChecker(const Endpoints& endpoints, MainControls& controls, UpdateHost& host,
                             const std::atomic<bool>* cancel = nullptr);
 
 // The update to `latestVersion`, on the calling thread:
-// 1. downloads the session's download address into updateFileName(latestVersion) in the
+// 1. downloads `endpoints.downloadUrl` into updateFileName(latestVersion) in the
 //    program directory, the progress text on the status label after every chunk (Downloader,
 //    DownloadProgress); a failed download has shown its message and ends the update here with
 //    no file left from it (the partial file is removed too: an update never resumes);
@@ -46,7 +47,7 @@ UpdateOutcome UpdateChecker(Session& session, UpdateHost& host,
 //    not delete itself at its next start) and "不能打开本地的文件!" is shown under "信息";
 // 4. asks the main window to close.
 // A version isSafeVersion() refuses does nothing (noUpdate).
-UpdateOutcome runUpdate(Session& session, UpdateHost& host, std::string_view latestVersion,
-                        const std::atomic<bool>* cancel = nullptr);
+UpdateOutcome runUpdate(const Endpoints& endpoints, MainControls& controls, UpdateHost& host,
+                        std::string_view latestVersion, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace pinlan

@@ -8,6 +8,7 @@
 
 #include "client/encoding.h"
 #include "client/item_list.h"
+#include "client/option_tables.h"
 #include "core/search.h"
 #include "present/credit_badges.h"
 #include "present/result_page.h"

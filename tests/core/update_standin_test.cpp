@@ -117,7 +117,9 @@ class UpdateStandin : public test::StandinSessionTest {
   // The check as the program runs it: on a job thread of its own.
   UpdateOutcome check() {
     UpdateOutcome outcome = UpdateOutcome::noUpdate;
-    session->jobs.start([this, &outcome] { outcome = UpdateChecker(*session, *host); });
+    session->jobs.start([this, &outcome] {
+      outcome = UpdateChecker(session->endpoints, session->controls, *host);
+    });
     session->jobs.waitIdle();
     return outcome;
   }
@@ -284,7 +286,8 @@ TEST_F(UpdateStandin, TheRunningNameIsComparedWithTheNewFileInOneEncoding) {
   // recording it would have the next start delete it.
   const Text version = gbkFromUtf8("1.7正式版");
   host->runningName = updateFileName(version);
-  EXPECT_EQ(runUpdate(*session, *host, version), UpdateOutcome::started);
+  EXPECT_EQ(runUpdate(session->endpoints, session->controls, *host, version),
+            UpdateOutcome::started);
   EXPECT_TRUE(host->records().empty());
   const fs::path target = programDir / "Pinlanv.1.7正式版.exe";
   EXPECT_EQ(host->starts(), std::vector<fs::path>{target});
@@ -292,7 +295,8 @@ TEST_F(UpdateStandin, TheRunningNameIsComparedWithTheNewFileInOneEncoding) {
 
   // Another Chinese name is the old program, recorded as the program gives it (GBK).
   host->runningName = gbkFromUtf8("品览.exe");
-  EXPECT_EQ(runUpdate(*session, *host, version), UpdateOutcome::started);
+  EXPECT_EQ(runUpdate(session->endpoints, session->controls, *host, version),
+            UpdateOutcome::started);
   EXPECT_EQ(host->records(), std::vector<Text>{gbkFromUtf8("品览.exe")});
 }
 

@@ -262,18 +262,12 @@ TEST(WindowResources, AccountDialogHoldsItsFourControls) {
   pumpFor(20ms);
 }
 
-TEST(LinkLabel, AddressColoursAndFaceName) {
-  EXPECT_EQ(linkTarget(" \xA1\xA1http://127.0.0.1/forum/ \xA1\xA1"), "http://127.0.0.1/forum/");
-  EXPECT_TRUE(isMailAddress("MAILTO:someone@example.org"));
-  EXPECT_TRUE(isMailAddress("mailto:x"));
-  EXPECT_FALSE(isMailAddress("mailto"));
-  EXPECT_FALSE(isMailAddress("http://mailto:x"));
+// The address, colour and face-name rules themselves are checked in the core suite
+// (link_text_test.cpp); here, that the toolkit gets the colours the right way round.
+TEST(LinkLabel, ColoursReachTheToolkitAsRedGreenBlue) {
   EXPECT_EQ(colourFromBgr(0xFF0000), wxColour(0, 0, 255));    // blue
   EXPECT_EQ(colourFromBgr(0x800080), wxColour(128, 0, 128));  // purple
   EXPECT_EQ(colourFromBgr(0x0000FF), wxColour(255, 0, 0));
-  EXPECT_EQ(usableFaceName(std::string(40, 'a')), std::string(31, 'a'));
-  const Text chinese = gbkFromUtf8("宋体宋体宋体宋体宋体宋体宋体宋体");  // 32 bytes
-  EXPECT_EQ(usableFaceName(chinese), chinese.substr(0, 30));
 }
 
 struct LabelFixture : WidgetsFixture {

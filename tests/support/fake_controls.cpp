@@ -1,28 +1,12 @@
 #include "fake_controls.h"
 
+#include "core/filter_boxes.h"
+
 namespace pinlan::test {
 
-namespace {
-
-std::vector<Text> labels(const std::vector<OptionRow>& rows) {
-  std::vector<Text> out;
-  for (const auto& r : rows) out.push_back(r.label);
-  return out;
-}
-
-}  // namespace
-
 FakeControls::FakeControls() {
-  auto fill = [&](Control c, const std::vector<Text>& items) {
-    controls_[c].items = items;
-    controls_[c].selection = 0;
-  };
-  fill(Control::areaBox, labels(AreaTable()));
-  fill(Control::sortBox, labels(SortTable()));
-  fill(Control::minCreditBox, labels(CreditTable()));
-  fill(Control::maxCreditBox, labels(CreditTable()));
-  fill(Control::minPriceBox, MinPriceList());
-  fill(Control::maxPriceBox, MaxPriceList());
+  // The filling calls reach this class's own operations: every member is built by now.
+  fillFilterBoxes(*this);
   controls_[Control::largePictureRadio].checked = true;
   controls_[Control::StatusLabel].shown = false;
 }

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/main_controls.h"
-#include "client/option_tables.h"
 
 namespace pinlan::test {
 
@@ -17,8 +16,8 @@ struct ShownMessage {
 
 class FakeControls : public MainControls {
  public:
-  // Filled as the program fills its window at start-up: six filter boxes at item 0, large
-  // pictures chosen, everything enabled.
+  // Filled as the program fills its window at start-up: the six filter boxes by fillFilterBoxes
+  // (each at entry 0), large pictures chosen, the status label hidden, everything enabled.
   FakeControls();
 
   int selection(Control box) override;

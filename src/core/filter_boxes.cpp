@@ -1,0 +1,44 @@
+#include "core/filter_boxes.h"
+
+#include "client/option_tables.h"
+
+namespace pinlan {
+
+namespace {
+
+std::vector<Text> labelsOf(const std::vector<OptionRow>& rows) {
+  std::vector<Text> labels;
+  labels.reserve(rows.size());
+  for (const OptionRow& row : rows) labels.push_back(row.label);
+  return labels;
+}
+
+}  // namespace
+
+std::vector<Text> filterBoxLabels(Control box) {
+  switch (box) {
+    case Control::areaBox:
+      return labelsOf(AreaTable());
+    case Control::sortBox:
+      return labelsOf(SortTable());
+    case Control::minCreditBox:
+    case Control::maxCreditBox:
+      return labelsOf(CreditTable());
+    case Control::minPriceBox:
+      return MinPriceList();
+    case Control::maxPriceBox:
+      return MaxPriceList();
+    default:
+      return {};
+  }
+}
+
+void fillFilterBoxes(MainControls& controls) {
+  for (const Control box : kFilterBoxes) {
+    controls.clearItems(box);
+    for (const Text& label : filterBoxLabels(box)) controls.addItem(box, label);
+    controls.select(box, 0);
+  }
+}
+
+}  // namespace pinlan
