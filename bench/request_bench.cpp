@@ -5,6 +5,7 @@
 #include "client/itemcats_request.h"
 #include "client/search_request.h"
 #include "client/users_request.h"
+#include "core/search_state.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ const pinlan::RequestTimestamp kTs{"2011-07-10", "09:05:07"};
 void BM_ItemsRequest(benchmark::State& state) {
   pinlan::SearchQuery q;
   q.keyword = pinlan::gbkFromUtf8("话费充值");
-  q.nick = "hollowfern";
+  q.nick = pinlan::Text(pinlan::kBuiltInNick);
   q.pageNumber = 2;
   q.filters.area = pinlan::gbkFromUtf8("江苏,浙江,上海");
   q.filters.startPrice = "10";

@@ -6,6 +6,7 @@
 
 #include "client/encoding.h"
 #include "core/search.h"
+#include "core/search_state.h"
 #include "client/search_request.h"
 #include "client/users_request.h"
 #include "present/steps.h"
@@ -66,7 +67,7 @@ void BM_PlainCurlSameTwoExchanges(benchmark::State& state) {
   const Text gateway = standin().baseUrl() + "/router/rest";
   SearchQuery q;
   q.keyword = keyword();
-  q.nick = "hollowfern";
+  q.nick = Text(kBuiltInNick);
   q.pageNumber = 1;
   // The nicks the search will ask for, once, outside the timing.
   Text nicks;

@@ -66,14 +66,12 @@ std::vector<std::string> readAll(std::string_view bytes, const std::vector<std::
                                  bool& loaded) {
   pinlan::XmlDoc doc;
   loaded = doc.load(bytes);
-  check(loaded == doc.loaded());
   std::vector<std::string> results;
   for (const std::string& path : paths) results.push_back(probe(doc, path));
   check((results[1] != "-") == loaded);
 
   // A failed load must leave nothing behind, whatever the previous tree held.
   doc.load(std::string_view());
-  check(!doc.loaded());
   check(probe(doc, "@1/") == "-");
   return results;
 }

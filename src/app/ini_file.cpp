@@ -37,15 +37,6 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // The name of a "[name]" line, or nullopt for any other line. The bracket is found as text is
 // found everywhere here, so a Chinese character whose second byte is "]" does not end the name.
 std::optional<std::string_view> sectionName(std::string_view line) {
@@ -75,7 +66,7 @@ std::optional<Body> findSection(std::string_view content, const std::vector<Line
                                 std::string_view section) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto name = sectionName(content.substr(lines[i].begin, lines[i].end - lines[i].begin));
-    if (!name || !sameName(*name, section)) continue;
+    if (!name || !equalsNoCase(*name, section)) continue;
     std::size_t j = i + 1;
     while (j < lines.size() &&
            !sectionName(content.substr(lines[j].begin, lines[j].end - lines[j].begin)))
@@ -94,7 +85,7 @@ Text iniValueIn(std::string_view content, std::string_view section, std::string_
   if (!body) return Text(fallback);
   for (std::size_t i = body->first; i < body->last; ++i) {
     const auto entry = entryOf(content.substr(lines[i].begin, lines[i].end - lines[i].begin));
-    if (!entry || !sameName(entry->key, key)) continue;
+    if (!entry || !equalsNoCase(entry->key, key)) continue;
     std::string_view value = entry->value;
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front())
@@ -126,7 +117,7 @@ Text withIniValue(std::string_view content, std::string_view section, std::strin
     const std::string_view line = content.substr(lines[i].begin, lines[i].end - lines[i].begin);
     if (!trimmed(line).empty()) insertAfter = i;
     const auto found = entryOf(line);
-    if (found && sameName(found->key, key)) {
+    if (found && equalsNoCase(found->key, key)) {
       return Text(content.substr(0, lines[i].begin)) + entry + Text(content.substr(lines[i].end));
     }
   }

@@ -95,13 +95,6 @@ void WidgetControls::select(Control box, int index) {
   });
 }
 
-int WidgetControls::itemCount(Control box) {
-  return bridge_.call<int>([this, box] {
-    wxItemContainer* items = itemsOf(widget(box));
-    return items ? static_cast<int>(items->GetCount()) : 0;
-  });
-}
-
 Text WidgetControls::itemText(Control box, int index) {
   return bridge_.call<Text>([this, box, index] {
     wxItemContainer* items = itemsOf(widget(box));

@@ -45,7 +45,6 @@ class WidgetControls : public MainControls {
 
   int selection(Control box) override;
   void select(Control box, int index) override;
-  int itemCount(Control box) override;
   Text itemText(Control box, int index) override;
   void clearItems(Control box) override;
   void addItem(Control box, const Text& label) override;

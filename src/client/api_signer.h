@@ -12,9 +12,8 @@ struct ApiCredentials {
 };
 
 namespace ApiSigner {
-// MD5 of `source` as 32 upper-case hex digits. With `stripSeparators`, every "=" and then every
-// "&" is first deleted from the source (GBK-aware, values included).
-Text sign(std::string_view source, bool stripSeparators);
+// MD5 of `source` as 32 upper-case hex digits.
+Text sign(std::string_view source);
 }  // namespace ApiSigner
 
 }  // namespace pinlan

@@ -34,7 +34,7 @@ SignedRequest signAndLayOut(const Text& gatewayUrl, const std::vector<RequestPar
   r.signatureSource = ApiCredentials::secret;
   for (const RequestParam* p : sorted) r.signatureSource += p->name + p->value;
   r.signatureSource += ApiCredentials::secret;
-  r.signature = ApiSigner::sign(r.signatureSource, false);
+  r.signature = ApiSigner::sign(r.signatureSource);
 
   r.url = gatewayUrl;
   char separator = '?';

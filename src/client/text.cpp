@@ -116,7 +116,7 @@ int integerValue(std::string_view s) {
   if (i < ascii.size() && (ascii[i] == '+' || ascii[i] == '-')) negative = ascii[i++] == '-';
   long long v = 0;
   constexpr long long kLimit = 2147483648LL;  // |INT_MIN|
-  while (i < ascii.size() && ascii[i] >= '0' && ascii[i] <= '9') {
+  while (i < ascii.size() && isAsciiDigit(ascii[i])) {
     v = v * 10 + (ascii[i++] - '0');
     if (v > kLimit) v = kLimit;
   }
@@ -129,6 +129,10 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
   for (std::size_t i = 0; i < a.size(); ++i)
     if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
   return true;
+}
+
+bool startsWithNoCase(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && equalsNoCase(s.substr(0, prefix.size()), prefix);
 }
 
 }  // namespace pinlan

@@ -53,14 +53,36 @@ Text replaceAll(std::string_view s, std::string_view from, std::string_view to);
 // Removes leading and trailing ASCII spaces and GBK full-width spaces (A1 A1).
 Text trimBlanks(std::string_view s);
 
-// ASCII case folding; every other byte, including both bytes of a GBK pair, is left alone.
+// Byte classes and case folding of ASCII. They look at one byte and know nothing of pairs: a
+// byte of 0x80 or more is never a letter or a digit, but a pair's second byte may be one, so a
+// caller walking GBK text asks them only of single-byte characters.
+constexpr bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool isHexDigit(char c) {
+  return isAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+// 'A'..'Z' to 'a'..'z'; every other byte unchanged.
 constexpr char lowerAscii(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
-bool equalsNoCase(std::string_view a, std::string_view b);  // ASCII letters without regard to case
+
+// Byte-wise comparisons with ASCII letters folded, for names that are ASCII by nature (header
+// names, settings keys, URL schemes).
+bool equalsNoCase(std::string_view a, std::string_view b);
+bool startsWithNoCase(std::string_view s, std::string_view prefix);
 
 // The digits of upper-case hexadecimal, as percent-escapes and signatures write them.
 inline constexpr char kUpperHexDigits[] = "0123456789ABCDEF";
+// Appends the two upper-case hex digits of `b`.
+inline void appendUpperHex(Text& out, unsigned char b) {
+  out.push_back(kUpperHexDigits[b >> 4]);
+  out.push_back(kUpperHexDigits[b & 0x0F]);
+}
+// Appends `b` as a percent-escape, "%" and two upper-case hex digits.
+inline void appendPercentEscape(Text& out, unsigned char b) {
+  out.push_back('%');
+  appendUpperHex(out, b);
+}
 
 // Decimal text of n without leading zeros (the page number, parent ids, sizes).
 Text decimal(long long n);

@@ -10,14 +10,9 @@ namespace pinlan {
 // high bytes is also escaped; the result still decodes to the same bytes.
 Text PercentEncode(std::string_view s);
 
-// Fragment encoder: trims `value` in place (ASCII and full-width spaces), keeps everything up to
-// and including the first "=" as it stands (a head such as "&area="), converts the rest from GBK
-// to UTF-8 and, when `forUrl`, percent-encodes it.
-Text EncodeParamValue(Text& value, bool forUrl);
-
-// Whole-value encoder for the values a request carries: trims `value` in place and converts all of
-// it to UTF-8, percent-encoded when `forUrl`. Unlike EncodeParamValue there is no head, so a
-// keyword or nick holding "=" is sent and signed as typed.
+// Encoder for the values a request carries: trims `value` in place (ASCII and full-width spaces)
+// and converts all of it from GBK to UTF-8, percent-encoded when `forUrl`. A keyword or nick
+// holding "=" is sent and signed as typed.
 Text EncodeWholeValue(Text& value, bool forUrl);
 
 // The category request's own escaping of the time text: the 35 ASCII punctuation and control

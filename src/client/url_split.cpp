@@ -1,7 +1,5 @@
 #include "client/url_split.h"
 
-#include <climits>
-
 namespace pinlan {
 
 namespace {
@@ -9,7 +7,6 @@ namespace {
 struct Authority {
   std::size_t begin = 0;
   std::size_t end = 0;
-  bool secure = false;
 };
 
 Authority findAuthority(std::string_view url) {
@@ -20,12 +17,10 @@ Authority findAuthority(std::string_view url) {
   Authority a;
   // Whichever scheme comes first wins, so an "http://" inside the query of an https URL is
   // not taken for the start of the host.
-  if (http > 0 && (https < 0 || http < https)) {
+  if (http > 0 && (https < 0 || http < https))
     a.begin = static_cast<std::size_t>(http - 1) + kHttp.size();
-  } else if (https > 0) {
+  else if (https > 0)
     a.begin = static_cast<std::size_t>(https - 1) + kHttps.size();
-    a.secure = true;
-  }
   const long slash = findText(url, "/", static_cast<long>(a.begin) + 1);
   a.end = slash > 0 ? static_cast<std::size_t>(slash - 1) : url.size();
   return a;
@@ -43,47 +38,20 @@ Text UrlHost(std::string_view url, bool keepPort) {
   Text out(host);
   // Only single-byte characters are letters: the second byte of a GBK pair may fall in 'A'..'Z'.
   for (std::size_t i = 0; i < out.size(); i += charLength(out, i)) {
-    if (charLength(out, i) == 1 && out[i] >= 'A' && out[i] <= 'Z')
-      out[i] = static_cast<char>(out[i] - 'A' + 'a');
+    if (charLength(out, i) == 1) out[i] = lowerAscii(out[i]);
   }
   return out;
 }
 
-Text UrlPath(std::string_view url) {
-  // The path starts at the first "/" after the host, which is where the authority ends.
-  const Authority a = findAuthority(url);
-  if (a.end >= url.size()) return "/";
-  return Text(url.substr(a.end));
-}
-
-int UrlPort(std::string_view url) {
-  const Authority a = findAuthority(url);
-  const std::string_view authority = url.substr(a.begin, a.end - a.begin);
-  const long colon = findText(authority, ":");
-  if (colon < 0) return a.secure ? 443 : 80;
-  long long port = 0;
-  for (std::size_t i = static_cast<std::size_t>(colon); i < authority.size(); ++i) {
-    const char c = authority[i];
-    if (c < '0' || c > '9') break;
-    port = port * 10 + (c - '0');
-    if (port > INT_MAX) port = INT_MAX;
-  }
-  return static_cast<int>(port);
-}
-
 Text escapeUrlBytes(std::string_view url) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   Text out;
   out.reserve(url.size());
   for (const char ch : url) {
     const auto b = static_cast<unsigned char>(ch);
-    if (b <= 0x20 || b >= 0x7F) {
-      out.push_back('%');
-      out.push_back(kHex[b >> 4]);
-      out.push_back(kHex[b & 0x0F]);
-    } else {
+    if (b <= 0x20 || b >= 0x7F)
+      appendPercentEscape(out, b);
+    else
       out.push_back(ch);
-    }
   }
   return out;
 }

@@ -61,9 +61,6 @@ class XmlDoc {
   // returns true. Otherwise returns false and leaves `value` unchanged.
   bool readText(std::string_view path, Text& value) const;
 
-  // True after a successful load.
-  bool loaded() const { return !nodes_.empty(); }
-
  private:
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 

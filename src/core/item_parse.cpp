@@ -26,7 +26,6 @@ void parseItemList(Session& session, const Bytes& answer, std::uint64_t serial) 
     session.state.with([&](SearchState& s) {
       s.items = std::move(*items);
       s.itemsSerial = serial;
-      s.searchInProgress = false;
     });
     if (session.steps.lookupCredit)
       session.jobs.start([&session, serial] { session.steps.lookupCredit(session, serial); });

@@ -39,7 +39,6 @@ class MainControls {
   // List box and drop-down lists.
   virtual int selection(Control box) = 0;  // -1 when nothing is selected
   virtual void select(Control box, int index) = 0;
-  virtual int itemCount(Control box) = 0;
   virtual Text itemText(Control box, int index) = 0;  // empty past the end
   virtual void clearItems(Control box) = 0;
   virtual void addItem(Control box, const Text& label) = 0;

@@ -99,13 +99,10 @@ SearchQuery readSearchControls(Session& session) {
 }
 
 void runSearch(Session& session, std::uint64_t serial) {
-  // Only the newest search marks itself under way and takes the category list from the user: one
-  // overtaken before it got here must not leave either behind after the newest has finished. It
-  // is still sent, as every search is; its answer is dropped below.
-  whenNewest(session, serial, [&] {
-    session.state.with([](SearchState& s) { s.searchInProgress = true; });
-    session.controls.enable(Control::categoryList, false);
-  });
+  // Only the newest search takes the category list from the user: one overtaken before it got
+  // here must not leave it disabled after the newest has finished. It is still sent, as every
+  // search is; its answer is dropped below.
+  whenNewest(session, serial, [&] { session.controls.enable(Control::categoryList, false); });
   SearchQuery query = readSearchControls(session);
 
   session.state.with([&](SearchState& s) {
@@ -123,7 +120,6 @@ void runSearch(Session& session, std::uint64_t serial) {
 
   const bool current = whenNewest(session, serial, [&] {
     session.state.with([&](SearchState& s) {
-      s.lastAnswer = answer;
       if (s.pageStore.size() < static_cast<std::size_t>(std::max(query.pageNumber, 0)))
         s.pageStore.push_back(answer);
     });

@@ -17,8 +17,8 @@ SearchQuery readSearchControls(Session& session);
 // One search, run on a job thread: reads the controls, disables the category list, signs and
 // fetches the request, converts the answer, keeps it for paging and hands it to the item parse.
 // `serial` is the search's number; once a newer search has started, this one changes nothing
-// more (see `whenNewest`): it neither marks itself under way nor disables the category list, and
-// its answer is dropped rather than stored or shown.
+// more (see `whenNewest`): it does not disable the category list, and its answer is dropped
+// rather than stored or shown.
 void runSearch(Session& session, std::uint64_t serial);
 
 // The search button, Enter and the filter boxes: a new query from page 1 with an empty page store.

@@ -16,10 +16,7 @@ inline constexpr std::string_view kBuiltInNick = "hollowfern";
 struct SearchState {
   int pageNumber = 0;            // the page the next fetch asks for
   bool newCategoryFlag = false;  // a category was clicked and its sub-categories are due
-  bool searchInProgress = false;
   Text affiliateNick{kBuiltInNick};
-  Bytes lastAnswer;              // the newest converted answer, for inspection only: each job
-                                 // parses the answer it fetched itself
   std::vector<Bytes> pageStore;  // converted answers of the current search sequence; [n-1] = page n
   std::vector<Text> topCategoryIds;  // parallel to the items of the category list
   std::vector<Text> subCategoryIds;  // [k] belongs to item k+1 of the sub-category box

@@ -78,7 +78,6 @@ std::vector<Text> requestUsers(Session& session, const Text& nicks) {
   const SignedRequest request =
       buildUsersRequest(nicks, currentTimestamp(), session.endpoints.gatewayUrl);
   const Bytes answer = fetchPlatformAnswer(session, request.url);
-  session.state.with([&](SearchState& s) { s.lastAnswer = answer; });
   return readBadges(asText(answer), session.endpoints.pictureBase);
 }
 

@@ -92,12 +92,6 @@ const GbkTexts& gbkTexts() {
   return texts;
 }
 
-bool isAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(char c) {
-  return isAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 // Length of a well-formed character or entity reference at `i` ("&amp;", "&#34;", "&#x22;"), or 0.
 std::size_t referenceLength(std::string_view s, std::size_t i) {
   std::size_t j = i + 1;
@@ -109,8 +103,8 @@ std::size_t referenceLength(std::string_view s, std::size_t i) {
     while (j < s.size() && (hex ? isHexDigit(s[j]) : isAsciiDigit(s[j]))) ++j;
     if (j == digits) return 0;
   } else {
-    if (j >= s.size() || !isAsciiAlpha(s[j])) return 0;
-    while (j < s.size() && (isAsciiAlpha(s[j]) || isAsciiDigit(s[j]))) ++j;
+    if (j >= s.size() || !isAsciiLetter(s[j])) return 0;
+    while (j < s.size() && (isAsciiLetter(s[j]) || isAsciiDigit(s[j]))) ++j;
   }
   return j < s.size() && s[j] == ';' ? j + 1 - i : 0;
 }

@@ -15,7 +15,7 @@ enum class DisplayMode { largePictures, smallPictures };
 struct PageInput {
   const std::vector<ItemRecord>& items;
   const std::vector<Text>& badges;  // [k] belongs to items[k]; missing entries show no badge
-  const Text& affiliateNick;        // a rebate is shown unless it is the built-in "hollowfern"
+  const Text& affiliateNick;        // a rebate is shown unless it is kBuiltInNick
   DisplayMode mode;
   const Text& chatBase;             // scheme and host of the chat-status service
 };

@@ -98,22 +98,22 @@ TEST(PercentEncode, DesignedByteExamples) {
   EXPECT_EQ(PercentEncode("a,b=c&d"), "a%2Cb%3Dc%26d");
 }
 
-TEST(EncodeParamValue, HeadStaysTailIsConvertedAndValueIsTrimmed) {
-  Text value = "  keyword=" + gbkFromUtf8("中") + "  ";
-  EXPECT_EQ(EncodeParamValue(value, true), "keyword=%E4%B8%AD");
-  EXPECT_EQ(value, "keyword=" + gbkFromUtf8("中"));
-  Text area = gbkFromUtf8("&area=江苏,浙江");
-  EXPECT_EQ(EncodeParamValue(area, false), "&area=" + Text("\xE6\xB1\x9F\xE8\x8B\x8F,\xE6\xB5\x99\xE6\xB1\x9F"));
-  EXPECT_EQ(EncodeParamValue(area, true), "&area=%E6%B1%9F%E8%8B%8F%2C%E6%B5%99%E6%B1%9F");
-  Text fullWidth = "\xA1\xA1" "a\xA1\xA1";
-  EXPECT_EQ(EncodeParamValue(fullWidth, true), "a");
-}
-
 TEST(EncodeWholeValue, EncodesEverythingIncludingEquals) {
   Text v = " a=b&c ";
   EXPECT_EQ(EncodeWholeValue(v, true), "a%3Db%26c");
   EXPECT_EQ(v, "a=b&c");
   EXPECT_EQ(EncodeWholeValue(v, false), "a=b&c");
+}
+
+TEST(EncodeWholeValue, ConvertsToUtf8AndTrimsFullWidthSpacesToo) {
+  Text value = "  " + gbkFromUtf8("中") + "  ";
+  EXPECT_EQ(EncodeWholeValue(value, true), "%E4%B8%AD");
+  EXPECT_EQ(value, gbkFromUtf8("中"));
+  Text area = gbkFromUtf8("江苏,浙江");
+  EXPECT_EQ(EncodeWholeValue(area, false), "\xE6\xB1\x9F\xE8\x8B\x8F,\xE6\xB5\x99\xE6\xB1\x9F");
+  EXPECT_EQ(EncodeWholeValue(area, true), "%E6%B1%9F%E8%8B%8F%2C%E6%B5%99%E6%B1%9F");
+  Text fullWidth = "\xA1\xA1" "a\xA1\xA1";
+  EXPECT_EQ(EncodeWholeValue(fullWidth, true), "a");
 }
 
 TEST(EncodeForCategoryUrl, EscapeSetAsciiAndChinese) {

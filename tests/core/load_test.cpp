@@ -61,7 +61,6 @@ TEST(Load, FiftySearchesWithPagingAndCategoryClicksEndOnTheLastSearch) {
   EXPECT_TRUE(controls.isEnabled(Control::prevPageButton));
   session.state.with([](SearchState& s) {
     EXPECT_EQ(s.pageNumber, 1);
-    EXPECT_FALSE(s.searchInProgress);
     EXPECT_EQ(s.badges.size(), s.items.size());
   });
 }

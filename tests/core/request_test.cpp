@@ -21,13 +21,8 @@ const RequestTimestamp kTs{"2011-07-10", "09:05:07"};
 const Text kSecret = "5f3a9c0e7b214d8a96c1e0f4a2b7d3c8";
 
 TEST(ApiSigner, Md5InUpperCaseHex) {
-  EXPECT_EQ(ApiSigner::sign("", false), "D41D8CD98F00B204E9800998ECF8427E");
-  EXPECT_EQ(ApiSigner::sign("abc", false), "900150983CD24FB0D6963F7D28E17F72");
-  EXPECT_EQ(ApiSigner::sign("a=b&c", true), ApiSigner::sign("abc", false));
-  // Stripping steps over double-byte characters, but 81 3D is no GBK pair: the "=" after a
-  // stray byte is stripped like any other.
-  EXPECT_EQ(ApiSigner::sign("\x81=&=", true), ApiSigner::sign("\x81", false));
-  EXPECT_EQ(ApiSigner::sign("\xD6\xD0=x", true), ApiSigner::sign("\xD6\xD0x", false));
+  EXPECT_EQ(ApiSigner::sign(""), "D41D8CD98F00B204E9800998ECF8427E");
+  EXPECT_EQ(ApiSigner::sign("abc"), "900150983CD24FB0D6963F7D28E17F72");
 }
 
 TEST(RequestTimestamp, IsWrittenInUtcPlus8) {
@@ -52,14 +47,24 @@ Text frag(const char* name, const std::optional<Text>& v) {
   return v ? "&" + Text(name) + "=" + *v : Text();
 }
 
+// A layout fragment's value as the layouts encode it: trimmed, everything up to and including
+// the first "=" (a head such as "&area=") kept as it stands, the rest converted to UTF-8 and,
+// for the URL, percent-encoded.
+Text layoutValue(const Text& fragment, bool forUrl) {
+  const Text value = trimBlanks(fragment);
+  const long eq = findText(value, "=");
+  const std::size_t headLen = eq > 0 ? static_cast<std::size_t>(eq) : 0;
+  Text tail = asText(ConvertEncoding(value.substr(headLen), "GBK", "UTF-8"));
+  if (forUrl) tail = PercentEncode(tail);
+  return value.substr(0, headLen) + tail;
+}
+
 Layout itemsLayout(const SearchQuery& q) {
   const SearchFilters& f = q.filters;
-  Text area = frag("area", f.area);
-  Text keyword = q.keyword;
-  Text nick = q.nick;
-  const Text areaSig = EncodeParamValue(area, false);
-  const Text keywordSig = EncodeParamValue(keyword, false);
-  const Text nickSig = EncodeParamValue(nick, false);
+  const Text area = frag("area", f.area);
+  const Text areaSig = layoutValue(area, false);
+  const Text keywordSig = layoutValue(q.keyword, false);
+  const Text nickSig = layoutValue(q.nick, false);
   const Text page = std::to_string(q.pageNumber);
   const Text source =
       kSecret + "api_key21457963" + areaSig + frag("cid", f.cid) + frag("end_credit", f.endCredit) +
@@ -70,19 +75,16 @@ Layout itemsLayout(const SearchQuery& q) {
       "page_size40sign_methodmd5" + frag("sort", f.sort) + frag("start_credit", f.startCredit) +
       frag("start_price", f.startPrice) + "timestamp" + kTs.date + " " + kTs.time + "v2.0" + kSecret;
   Text stripped = replaceAll(replaceAll(source, "=", ""), "&", "");
-  Text keyword2 = q.keyword;
-  Text nick2 = q.nick;
-  Text area2 = frag("area", f.area);
   const Text url =
       kGateway + "?api_key=21457963" + "&method=taobao.taobaoke.items.get&format=xml&v=2.0&timestamp=" +
       kTs.date + " " + PercentEncode(kTs.time) +
       "&sign_method=md5&fields=iid%2Citem_location%2Ctitle%2Cnick%2Cpic_url%2Cprice%2Cclick_url%2C"
       "commission%2Ccommission_rate%2Ccommission_num%2Ccommission_volume&nick=" +
-      EncodeParamValue(nick2, true) + "&keyword=" + EncodeParamValue(keyword2, true) +
+      layoutValue(q.nick, true) + "&keyword=" + layoutValue(q.keyword, true) +
       frag("cid", f.cid) + frag("start_price", f.startPrice) + frag("end_price", f.endPrice) +
-      EncodeParamValue(area2, true) + frag("start_credit", f.startCredit) +
+      layoutValue(area, true) + frag("start_credit", f.startCredit) +
       frag("end_credit", f.endCredit) + frag("sort", f.sort) + "&page_no=" + page +
-      "&page_size=40" + "&sign=" + ApiSigner::sign(stripped, false);
+      "&page_size=40" + "&sign=" + ApiSigner::sign(stripped);
   return {stripped, url};
 }
 
@@ -97,7 +99,7 @@ TEST(ItemsRequest, SimplestRequestByteForByte) {
                       "md5timestamp2011-07-10 09:05:07v2.0" +
                       kSecret;
   EXPECT_EQ(r.signatureSource, source);
-  EXPECT_EQ(r.signature, ApiSigner::sign(source, false));
+  EXPECT_EQ(r.signature, ApiSigner::sign(source));
   EXPECT_EQ(r.url,
             "http://gw.api.taobao.com/router/rest?api_key=21457963&method=taobao.taobaoke.items.get"
             "&format=xml&v=2.0&timestamp=2011-07-10 09%3A05%3A07&sign_method=md5&fields=iid%2C"
@@ -160,19 +162,17 @@ TEST(UsersRequest, MatchesTheLayoutWithPlainCommas) {
   const Text fields =
       "sex,seller_credit,location.country,location.zip,birthday,type,has_more_pic,item_img_num,"
       "item_img_size,prop_img_num,prop_img_size,auto_repost,promoted_type,status,alipay_bind";
-  Text n1 = nicks;
   const Text layoutSource = replaceAll(
       replaceAll(kSecret + "api_key21457963" + "fields=" + fields + "format=xmlmethod=taobao.users.getnicks=" +
-                     EncodeParamValue(n1, false) + "sign_method=md5timestamp=" + kTs.date + " " +
+                     layoutValue(nicks, false) + "sign_method=md5timestamp=" + kTs.date + " " +
                      kTs.time + "v2.0" + kSecret,
                  "=", ""),
       "&", "");
   EXPECT_EQ(r.signatureSource, layoutSource);
-  Text n2 = nicks;
   const Text layoutUrl = replaceAll(
       kGateway + "?api_key=21457963&method=taobao.users.get&format=xml&v=2.0&timestamp=" + kTs.date +
           " " + PercentEncode(kTs.time) + "&sign_method=md5&fields=" + fields + "&nicks=" +
-          EncodeParamValue(n2, true) + "&sign=" + ApiSigner::sign(layoutSource, false),
+          layoutValue(nicks, true) + "&sign=" + ApiSigner::sign(layoutSource),
       "%2C", ",");
   EXPECT_EQ(r.url, layoutUrl);
   EXPECT_NE(r.url.find("&nicks=%E5%B0%8F%E5%BA%97,shop_a,%E5%B0%8F%E5%BA%97&sign="), Text::npos);
@@ -197,7 +197,7 @@ TEST(ItemCatsRequest, MatchesTheLayout) {
                          kTs.date + " " + encodeForCategoryUrl(kTs.time) +
                          "&sign_method=md5&parent_cid=" + p +
                          "&fields=cid%2Cparent_cid%2Cname%2Cis_parent%2Cstatus%2Csort_order&sign=" +
-                         ApiSigner::sign(source, false));
+                         ApiSigner::sign(source));
   }
 }
 

@@ -154,11 +154,9 @@ TEST_F(GatewayFixture, SearchFetchesConvertsStoresAndHandsOn) {
   const Bytes want = "<r>\xD6\xD0?</r>";  // GBK, the emoji GBK lacks as "?"
   ASSERT_EQ(parsed.size(), 1u);
   EXPECT_EQ(parsed[0].first, want);
-  session.state.with([&](SearchState& s) {
-    EXPECT_EQ(s.pageStore, std::vector<Bytes>{want});
-    EXPECT_EQ(s.lastAnswer, want);
-    EXPECT_TRUE(s.searchInProgress);
-  });
+  EXPECT_EQ(session.state.with([](SearchState& s) { return s.pageStore; }),
+            std::vector<Bytes>{want});
+  // Under way until the parse (a stand-in here that does not finish it) gives the list back.
   EXPECT_FALSE(controls.isEnabled(Control::categoryList));
 }
 
@@ -171,9 +169,8 @@ TEST_F(GatewayFixture, StaleSearchStoresAndShowsNothing) {
   runSearch(session, older);
   EXPECT_TRUE(parsed.empty());
   EXPECT_TRUE(session.state.with([](SearchState& s) { return s.pageStore.empty(); }));
-  // Overtaken before it began: neither marked under way nor holding the list.
+  // Overtaken before it began: it does not take the list from the user.
   EXPECT_TRUE(controls.isEnabled(Control::categoryList));
-  EXPECT_FALSE(session.state.with([](SearchState& s) { return s.searchInProgress; }));
 }
 
 TEST_F(GatewayFixture, StoreKeepsPageNAtPositionN) {

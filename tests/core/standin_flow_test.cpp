@@ -58,7 +58,6 @@ TEST_F(StandinFlow, KeywordSearchEndsWithItemsBadgesAndAPage) {
   session->state.with([](SearchState& s) {
     ASSERT_FALSE(s.items.empty());
     EXPECT_EQ(s.badges.size(), s.items.size());
-    EXPECT_FALSE(s.searchInProgress);
     for (const Text& b : s.badges) EXPECT_NE(b.find("/newrank/s_"), Text::npos) << b;
   });
   EXPECT_TRUE(controls.isEnabled(Control::categoryList));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
 
 #include "client/encoding.h"
@@ -133,6 +134,25 @@ TEST(TrimBlanks, AsciiAndFullWidthSpacesOnly) {
   // before the end is not part of one.
   EXPECT_EQ(trimBlanks("\xB0\xA1\xA1\xA1"), "\xB0\xA1");
   EXPECT_EQ(trimBlanks("\xB0\xA1\xA1"), "\xB0\xA1\xA1");
+}
+
+TEST(AsciiHelpers, FoldAndClassifyAsciiOnly) {
+  EXPECT_TRUE(equalsNoCase("Content-Length", "content-LENGTH"));
+  EXPECT_FALSE(equalsNoCase("Lumora", "Lumor"));
+  // '@' and '[' sit next to 'A' and 'Z'; 0xC1 is 'A' + 0x80: none of them is a letter.
+  EXPECT_FALSE(equalsNoCase("@[", "`{"));
+  EXPECT_FALSE(equalsNoCase("\xC1", "\xE1"));
+  EXPECT_TRUE(startsWithNoCase("HTTPS://h/", "https://"));
+  EXPECT_FALSE(startsWithNoCase("http", "http://"));
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    EXPECT_EQ(isAsciiLetter(c), std::isalpha(b) != 0) << b;
+    EXPECT_EQ(isAsciiDigit(c), std::isdigit(b) != 0) << b;
+    EXPECT_EQ(isHexDigit(c), std::isxdigit(b) != 0) << b;
+  }
+  Text escaped;
+  for (const unsigned char b : {0x00, 0x2C, 0xAF, 0xFF}) appendPercentEscape(escaped, b);
+  EXPECT_EQ(escaped, "%00%2C%AF%FF");
 }
 
 TEST(IntegerValue, ReadsThePlatformsNumbers) {

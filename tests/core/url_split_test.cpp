@@ -1,4 +1,4 @@
-// URL splitting, URL byte escaping, and the cookie pass over raw response headers.
+// The host of a URL, URL byte escaping, and the cookie pass over raw response headers.
 #include "client/url_split.h"
 
 #include <gtest/gtest.h>
@@ -12,42 +12,38 @@ struct SplitCase {
   const char* url;
   const char* host;
   const char* hostWithPort;
-  int port;
-  const char* path;
 };
 
 TEST(UrlSplit, Table) {
   const SplitCase cases[] = {
       // Upper-case host, a port and a query string.
       {"http://WWW.Example.COM:8080/Path/X?q=A&b=http://other/", "www.example.com",
-       "www.example.com:8080", 8080, "/Path/X?q=A&b=http://other/"},
+       "www.example.com:8080"},
       // Host only.
-      {"http://gw.api.taobao.com", "gw.api.taobao.com", "gw.api.taobao.com", 80, "/"},
-      {"http://gw.api.taobao.com/", "gw.api.taobao.com", "gw.api.taobao.com", 80, "/"},
-      // https is understood, with its own default port.
-      {"https://Secure.Example.com/a?b", "secure.example.com", "secure.example.com", 443, "/a?b"},
-      {"https://h:8443", "h", "h:8443", 8443, "/"},
+      {"http://gw.api.taobao.com", "gw.api.taobao.com", "gw.api.taobao.com"},
+      {"http://gw.api.taobao.com/", "gw.api.taobao.com", "gw.api.taobao.com"},
+      // https is understood too.
+      {"https://Secure.Example.com/a?b", "secure.example.com", "secure.example.com"},
+      {"https://h:8443", "h", "h:8443"},
       // An "http://" inside the query of an https URL does not move the host.
-      {"https://h/x?u=http://g/y", "h", "h", 443, "/x?u=http://g/y"},
-      // The port is the number at the start of the text after ":".
-      {"http://h:/x", "h", "h:", 0, "/x"},
-      {"http://h:abc/x", "h", "h:abc", 0, "/x"},
-      {"http://h:12ab/x", "h", "h:12ab", 12, "/x"},
-      {"http://h:99999999999/x", "h", "h:99999999999", 2147483647, "/x"},
+      {"https://h/x?u=http://g/y", "h", "h"},
+      // The host ends before the first ":", whatever follows it.
+      {"http://h:/x", "h", "h:"},
+      {"http://h:abc/x", "h", "h:abc"},
+      {"http://h:12ab/x", "h", "h:12ab"},
+      {"http://h:99999999999/x", "h", "h:99999999999"},
       // No scheme: the authority starts at the first character.
-      {"example.com:81/x", "example.com", "example.com:81", 81, "/x"},
-      {"example.com", "example.com", "example.com", 80, "/"},
+      {"example.com:81/x", "example.com", "example.com:81"},
+      {"example.com", "example.com", "example.com"},
       // The scheme is matched in exact case only.
-      {"HTTP://Upper/x", "http", "http:", 0, "//Upper/x"},
-      // A host that also occurs inside the scheme still takes its path from after the host.
-      {"http://ttp/x", "ttp", "ttp", 80, "/x"},
+      {"HTTP://Upper/x", "http", "http:"},
+      // A host that also occurs inside the scheme is still read from after the scheme.
+      {"http://ttp/x", "ttp", "ttp"},
   };
   for (const SplitCase& c : cases) {
     SCOPED_TRACE(c.url);
     EXPECT_EQ(UrlHost(c.url, false), c.host);
     EXPECT_EQ(UrlHost(c.url, true), c.hostWithPort);
-    EXPECT_EQ(UrlPort(c.url), c.port);
-    EXPECT_EQ(UrlPath(c.url), c.path);
   }
 }
 

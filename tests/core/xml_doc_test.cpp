@@ -32,6 +32,12 @@ std::vector<std::vector<Text>> readList(const XmlDoc& doc, const std::string& li
   return rows;
 }
 
+// True when the document holds a tree: "@1" selects the root whatever its name.
+bool holdsATree(const XmlDoc& doc) {
+  int count = 0;
+  return doc.childCount("@1", count);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Node paths
 
@@ -341,7 +347,7 @@ TEST(XmlDocLoad, RejectsMalformedInputAndEndsEmpty) {
     XmlDoc doc;
     ASSERT_TRUE(doc.load("<ok><x>1</x></ok>"));
     EXPECT_FALSE(doc.load(text));
-    EXPECT_FALSE(doc.loaded());
+    EXPECT_FALSE(holdsATree(doc));
     int count = 77;
     Text value = "kept";
     EXPECT_FALSE(doc.childCount("@1/", count));
@@ -370,7 +376,7 @@ TEST(XmlDocLoad, AcceptsWhatWellFormedAnswersMayHold) {
   for (const char* text : cases) {
     XmlDoc doc;
     EXPECT_TRUE(doc.load(text)) << text;
-    EXPECT_TRUE(doc.loaded()) << text;
+    EXPECT_TRUE(holdsATree(doc)) << text;
   }
 }
 
@@ -476,7 +482,7 @@ TEST(XmlDocLoad, EachLoadReplacesThePreviousTree) {
 
   EXPECT_FALSE(doc.load(""));
   EXPECT_FALSE(doc.childCount("@1/users/", count));
-  EXPECT_FALSE(doc.loaded());
+  EXPECT_FALSE(holdsATree(doc));
 }
 
 TEST(XmlDocLoad, HundredThousandLevelsDeep) {

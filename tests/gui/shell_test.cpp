@@ -156,7 +156,6 @@ TEST_F(WidgetsFixture, TextCrossesAsGbkInsideAndUtf8InTheWidgets) {
     controls.addItem(Control::areaBox, gbkFromUtf8("江浙沪"));
     controls.select(Control::areaBox, 1);
     EXPECT_EQ(controls.text(Control::keywordBox), keyword);
-    EXPECT_EQ(controls.itemCount(Control::areaBox), 2);
     EXPECT_EQ(controls.itemText(Control::areaBox, 1), gbkFromUtf8("江浙沪"));
     EXPECT_EQ(controls.itemText(Control::areaBox, 2), "");
     EXPECT_EQ(controls.selection(Control::areaBox), 1);
@@ -164,6 +163,7 @@ TEST_F(WidgetsFixture, TextCrossesAsGbkInsideAndUtf8InTheWidgets) {
     EXPECT_EQ(controls.selection(Control::areaBox), -1);
   });
   EXPECT_EQ(edit->GetValue(), wxString::FromUTF8("话费充值"));
+  EXPECT_EQ(box->GetCount(), 2u);
   EXPECT_EQ(box->GetString(0), wxString::FromUTF8("所在地"));
 }
 
@@ -180,7 +180,7 @@ TEST_F(WidgetsFixture, AControlWhoseWidgetIsGoneReadsEmptyAndIgnoresChanges) {
   fromWorker([&] {
     controls.addItem(Control::sortBox, "y");
     EXPECT_EQ(controls.selection(Control::sortBox), -1);
-    EXPECT_EQ(controls.itemCount(Control::sortBox), 0);
+    EXPECT_EQ(controls.itemText(Control::sortBox, 0), "");
     EXPECT_EQ(controls.text(Control::sortBox), "");
     controls.check(Control::largePictureRadio);
     EXPECT_FALSE(controls.isChecked(Control::largePictureRadio));

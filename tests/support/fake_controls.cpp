@@ -23,11 +23,6 @@ void FakeControls::select(Control box, int index) {
   s.selection = index >= 0 && static_cast<std::size_t>(index) < s.items.size() ? index : -1;
 }
 
-int FakeControls::itemCount(Control box) {
-  std::lock_guard lock(mutex_);
-  return static_cast<int>(controls_[box].items.size());
-}
-
 Text FakeControls::itemText(Control box, int index) {
   std::lock_guard lock(mutex_);
   const State& s = controls_[box];

@@ -22,7 +22,6 @@ class FakeControls : public MainControls {
 
   int selection(Control box) override;
   void select(Control box, int index) override;
-  int itemCount(Control box) override;
   Text itemText(Control box, int index) override;
   void clearItems(Control box) override;
   void addItem(Control box, const Text& label) override;
