@@ -148,8 +148,9 @@ void wakeTransfersWatching(const std::atomic<bool>* flag) {
 }
 
 CURLSH* curlShare() {
-  // Never freed: request threads are detached and may still be inside a transfer while the
-  // process exits, so tearing the share down at exit would pull it from under them.
+  // Never freed. Jobs joins the program's request threads before its owner goes, but the order
+  // of destructors at exit is not ours to choose (a static owner, a caller's own thread), and a
+  // share torn down then could go from under a transfer; the process gives the memory back anyway.
   static CurlSession* const session = makeSession();
   return session->share;
 }

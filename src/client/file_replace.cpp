@@ -28,19 +28,18 @@ struct FileDescriptor {
   }
 };
 
+}  // namespace
+
 bool writeAll(int fd, std::string_view content) {
   while (!content.empty()) {
     const ssize_t n = ::write(fd, content.data(), content.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    if (n < 0 && errno == EINTR) continue;
+    // A write that takes nothing would take nothing again: looping on it would never end.
+    if (n <= 0) return false;
     content.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
 }
-
-}  // namespace
 
 std::optional<Bytes> readWholeFile(const std::filesystem::path& path, std::size_t limit) {
   // Non-blocking, so a FIFO in the file's place cannot hold the open; only a regular file is read.

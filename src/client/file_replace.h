@@ -22,6 +22,10 @@ std::optional<Bytes> readWholeFile(const std::filesystem::path& path,
 // True when `path` is a file holding more than `limit` bytes.
 bool fileLargerThan(const std::filesystem::path& path, std::size_t limit);
 
+// Writes all of `content` to the descriptor, going on after short writes and interrupted ones.
+// False on the first write that fails or takes nothing.
+bool writeAll(int fd, std::string_view content);
+
 // Replaces the content of `path` with `content`: written to a temporary file in the same
 // directory, then renamed over the old file, so a failure at any point leaves the old content in
 // place. The temporary file gets a name no one can guess and is created exclusively, never

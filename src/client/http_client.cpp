@@ -1,5 +1,6 @@
 #include "client/http_client.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <limits>
@@ -18,16 +19,22 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kAgent =
     "Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 5.1; Trident/4.0; QQDownload 618)";
-constexpr long kChunkBytes = 8192;
+constexpr long kDefaultChunkBytes = 8192;
+constexpr std::string_view kEncodingHeader = "Accept-Encoding:";
 
 // What the transfer callbacks share with the request while the transfer runs.
 struct Exchange {
   CURL* handle = nullptr;
+  const HttpRequest* request = nullptr;
   Bytes* body = nullptr;
-  std::size_t maxBody = 0;
+  std::size_t chunk = 0;
+  std::size_t received = 0;
+  bool answerChecked = false;
+  bool refused = false;
   bool bodyTooLarge = false;
   Text headerBlock;
   bool headerBlockClosed = false;
+  Clock::time_point headEnded;
   Clock::time_point lastActivity;
   curl_off_t uploaded = 0;
 };
@@ -47,9 +54,13 @@ bool blankProxy(std::string_view proxy) {
 Text headerBlockFor(const HttpRequest& request, bool post, std::string_view url) {
   Text block = request.extraHeaders;
   if (!block.empty() && block.back() != '\n') block.append("\r\n");
-  if (findTextNoCase(block, "Accept: ") < 0) block.append("Accept: */*\r\n");
-  if (findTextNoCase(block, "Referer: ") < 0) block.append("Referer: ").append(url).append("\r\n");
-  if (findTextNoCase(block, "Accept-Language: ") < 0) block.append("Accept-Language: zh-cn\r\n");
+  if (request.defaultHeaders) {
+    if (findTextNoCase(block, "Accept: ") < 0) block.append("Accept: */*\r\n");
+    if (findTextNoCase(block, "Referer: ") < 0)
+      block.append("Referer: ").append(url).append("\r\n");
+    if (findTextNoCase(block, "Accept-Language: ") < 0)
+      block.append("Accept-Language: zh-cn\r\n");
+  }
   if (post && !request.postBody.empty()) {
     if (findTextNoCase(block, "Content-Type: ") < 0)
       block.append("Content-Type: application/x-www-form-urlencoded\r\n");
@@ -60,13 +71,22 @@ Text headerBlockFor(const HttpRequest& request, bool post, std::string_view url)
   return block;
 }
 
+// Accept-Encoding goes through libcurl's own option, which sends the same line and also decodes
+// what the server encodes: a compressed body handed over as it came would be no use to anyone.
 bool addHeaderLines(CurlEasy& easy, std::string_view block) {
   while (!block.empty()) {
     const std::size_t nl = block.find('\n');
     std::string_view line = block.substr(0, nl);
     block = nl == std::string_view::npos ? std::string_view{} : block.substr(nl + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!line.empty() && !easy.addHeader(Text(line).c_str())) return false;
+    if (line.empty()) continue;
+    if (equalsNoCase(line.substr(0, kEncodingHeader.size()), kEncodingHeader)) {
+      const Text value = trimBlanks(line.substr(kEncodingHeader.size()));
+      if (curl_easy_setopt(easy.get(), CURLOPT_ACCEPT_ENCODING, value.c_str()) != CURLE_OK)
+        return false;
+    } else if (!easy.addHeader(Text(line).c_str())) {
+      return false;
+    }
   }
   return true;
 }
@@ -82,27 +102,75 @@ bool hasHeaderLine(std::string_view block, std::string_view name) {
   return false;
 }
 
+std::int64_t announcedLength(CURL* handle) {
+  curl_off_t announced = -1;
+  curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+  return static_cast<std::int64_t>(announced);
+}
+
+HttpAnswerHead answerHead(const Exchange& ex) {
+  HttpAnswerHead head;
+  curl_easy_getinfo(ex.handle, CURLINFO_RESPONSE_CODE, &head.status);
+  head.announced = announcedLength(ex.handle);
+  head.headEnded = ex.headEnded;
+  return head;
+}
+
+// Whether the caller takes this answer; asked once. Only the final answer's body ever reaches
+// the body callback (libcurl drops those of the redirects it follows), so asking there, or
+// after an answer whose body was empty, judges the final answer and nothing else.
+bool answerTaken(Exchange& ex) {
+  if (ex.answerChecked) return !ex.refused;
+  ex.answerChecked = true;
+  ex.refused = ex.request->checkAnswer && !ex.request->checkAnswer(answerHead(ex));
+  return !ex.refused;
+}
+
+void tellProgress(const Exchange& ex, Clock::time_point now) {
+  if (!ex.request->progress) return;
+  ex.request->progress({announcedLength(ex.handle), static_cast<std::int64_t>(ex.received),
+                        now - ex.headEnded});
+}
+
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* ex = static_cast<Exchange*>(user);
   const size_t bytes = size * count;
-  if (bytes > ex->maxBody - ex->body->size()) {
-    ex->bodyTooLarge = true;
-    return 0;  // tells libcurl to stop reading
-  }
   try {
-    if (ex->body->empty()) {
-      // Room for the announced length at once (it is within the cap, or libcurl would have
-      // refused the answer): a body grown by doubling may hold twice what it needs.
-      curl_off_t announced = -1;
-      curl_easy_getinfo(ex->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-      if (announced > 0 && static_cast<std::size_t>(announced) <= ex->maxBody)
-        ex->body->reserve(static_cast<std::size_t>(announced));
+    if (!answerTaken(*ex)) return 0;  // tells libcurl to stop reading
+    if (bytes > ex->request->maxBodyBytes - ex->received) {
+      ex->bodyTooLarge = true;
+      return 0;
     }
-    ex->body->append(data, bytes);
-  } catch (const std::bad_alloc&) {
-    return 0;  // an exception must not cross libcurl's C frames
+    if (!ex->request->sink) {
+      if (ex->body->empty()) {
+        // Room for the announced length at once (it is within the cap, or libcurl would have
+        // refused the answer): a body grown by doubling may hold twice what it needs.
+        const std::int64_t announced = announcedLength(ex->handle);
+        if (announced > 0 && static_cast<std::uint64_t>(announced) <= ex->request->maxBodyBytes)
+          ex->body->reserve(static_cast<std::size_t>(announced));
+      }
+      ex->body->append(data, bytes);
+      ex->received += bytes;
+      ex->lastActivity = Clock::now();
+      tellProgress(*ex, ex->lastActivity);
+      return bytes;
+    }
+    // libcurl may hand over more than a read's worth at a time (decoded bodies do); the sink
+    // still gets pieces of the size asked for, each told as progress.
+    for (size_t done = 0; done < bytes;) {
+      const size_t n = std::min(ex->chunk, bytes - done);
+      if (!ex->request->sink(std::string_view(data + done, n))) {
+        ex->refused = true;
+        return 0;
+      }
+      done += n;
+      ex->received += n;
+      ex->lastActivity = Clock::now();
+      tellProgress(*ex, ex->lastActivity);
+    }
+  } catch (...) {
+    return 0;  // an exception (from memory or a caller's hook) must not cross libcurl's C frames
   }
-  ex->lastActivity = Clock::now();
   return bytes;
 }
 
@@ -120,7 +188,10 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
       ex->headerBlockClosed = false;
     } else if (!ex->headerBlockClosed) {
       ex->headerBlock.append(line);
-      if (line == "\r\n" || line == "\n") ex->headerBlockClosed = true;
+      if (line == "\r\n" || line == "\n") {
+        ex->headerBlockClosed = true;
+        ex->headEnded = ex->lastActivity;
+      }
     }
   } catch (const std::bad_alloc&) {
     return 0;
@@ -145,7 +216,10 @@ HttpResult HttpClient::Request(const HttpRequest& request) {
   const Text method = upperAscii(request.method);
   const bool post = method == "POST";
   if (!post && !method.empty() && method != "GET") return result;
-  if (request.cancel && request.cancel->load()) return result;
+  if (request.cancel && request.cancel->load()) {
+    result.failure = HttpFailure::cancelled;
+    return result;
+  }
 
   CurlEasy easy;
   if (!easy) return result;
@@ -175,8 +249,10 @@ HttpResult HttpClient::Request(const HttpRequest& request) {
                                                          : 10000L;
   Exchange ex;
   ex.handle = h;
+  ex.request = &request;
   ex.body = &result.body;
-  ex.maxBody = request.maxBodyBytes;
+  const long chunkBytes = request.chunkBytes > 0 ? request.chunkBytes : kDefaultChunkBytes;
+  ex.chunk = static_cast<std::size_t>(chunkBytes);
 
   bool ok = true;
   auto set = [&](CURLoption option, auto value) {
@@ -194,7 +270,7 @@ HttpResult HttpClient::Request(const HttpRequest& request) {
   set(CURLOPT_FOLLOWLOCATION, 1L);
   set(CURLOPT_MAXREDIRS, 10L);
   set(CURLOPT_NOSIGNAL, 1L);
-  set(CURLOPT_BUFFERSIZE, kChunkBytes);
+  set(CURLOPT_BUFFERSIZE, chunkBytes);
   // An answer that announces more than the cap is refused before its body is read.
   if (request.maxBodyBytes < static_cast<std::size_t>(std::numeric_limits<curl_off_t>::max()))
     set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
@@ -205,12 +281,15 @@ HttpResult HttpClient::Request(const HttpRequest& request) {
   set(CURLOPT_NOPROGRESS, 0L);
   set(CURLOPT_XFERINFOFUNCTION, onProgress);
   set(CURLOPT_XFERINFODATA, &ex);
-  // An empty proxy also keeps libcurl from taking one from the environment.
-  if (blankProxy(request.proxy)) {
-    set(CURLOPT_PROXY, "");
-  } else {
-    set(CURLOPT_PROXY, trimBlanks(request.proxy).c_str());
-    set(CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+  // An empty proxy also keeps libcurl from taking one from the environment, which is left to
+  // libcurl only when the caller asks for that.
+  if (!request.proxyFromEnvironment) {
+    if (blankProxy(request.proxy)) {
+      set(CURLOPT_PROXY, "");
+    } else {
+      set(CURLOPT_PROXY, trimBlanks(request.proxy).c_str());
+      set(CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+    }
   }
   if (!request.userName.empty()) set(CURLOPT_USERNAME, request.userName.c_str());
   if (!request.password.empty()) set(CURLOPT_PASSWORD, request.password.c_str());
@@ -223,14 +302,29 @@ HttpResult HttpClient::Request(const HttpRequest& request) {
 
   // libcurl's own low-speed limit averages over its window and would cut off an answer that is
   // slow but never silent for a whole time-out; this clock restarts on every piece.
-  ex.lastActivity = Clock::now();
+  ex.lastActivity = ex.headEnded = Clock::now();
   const CURLcode code =
       performWatched(h, ex.lastActivity, std::chrono::milliseconds(timeoutMs), request.cancel);
-  result.succeeded = code == CURLE_OK;
-  if (ex.bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+  // An empty body never reached the body callback: its answer is judged now, whole.
+  const bool taken = code != CURLE_OK || answerTaken(ex);
+  if (code == CURLE_OK && taken) {
+    result.failure = HttpFailure::none;
+  } else if (ex.refused) {
+    result.failure = HttpFailure::refused;
+  } else if (ex.bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+    result.failure = HttpFailure::tooLarge;
     // Nothing of an answer past the cap is any use, and holding it is what the cap prevents.
     Bytes().swap(result.body);
+  } else if (code == CURLE_ABORTED_BY_CALLBACK) {
+    result.failure = HttpFailure::cancelled;  // only the watch on the flag aborts a transfer
+  } else {
+    result.failure = HttpFailure::transfer;
   }
+  result.succeeded = result.failure == HttpFailure::none;
+  result.head = answerHead(ex);
+  curl_off_t wireBytes = 0;
+  curl_easy_getinfo(h, CURLINFO_SIZE_DOWNLOAD_T, &wireBytes);
+  result.wireBytes = static_cast<std::int64_t>(wireBytes);
 
   if (ex.headerBlockClosed) {
     // The cookies belong to the host that sent the final answer, which after a redirect is

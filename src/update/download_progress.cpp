@@ -23,10 +23,14 @@ Text twoDecimals(double x) {
 
 }  // namespace
 
+std::int64_t elapsedMillis(std::chrono::steady_clock::duration elapsed) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+  return ms == 0 ? 10 : ms;
+}
+
 std::int64_t elapsedMillis(std::chrono::steady_clock::time_point start,
                            std::chrono::steady_clock::time_point now) {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
-  return ms == 0 ? 10 : ms;
+  return elapsedMillis(now - start);
 }
 
 Text downloadProgressText(const DownloadCounts& counts) {

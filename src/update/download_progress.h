@@ -17,8 +17,9 @@ struct DownloadCounts {
   std::int64_t received = 0;  // bytes received by this download only
 };
 
-// Whole milliseconds from `start` to `now`; 10 when that is 0 (a chunk that came within the
-// millisecond the reading began), so a speed can always be worked out.
+// Whole milliseconds from `start` to `now`, or of `elapsed`; 10 when that is 0 (a chunk that came
+// within the millisecond the reading began), so a speed can always be worked out.
+std::int64_t elapsedMillis(std::chrono::steady_clock::duration elapsed);
 std::int64_t elapsedMillis(std::chrono::steady_clock::time_point start,
                            std::chrono::steady_clock::time_point now);
 

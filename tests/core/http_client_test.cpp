@@ -429,6 +429,149 @@ TEST_F(HttpClientTest, AnEndlessAnswerEndsAtTheCap) {
   EXPECT_TRUE(left.get()) << "the client read the whole stream";
 }
 
+// ---- Answers taken piece by piece (the download's road) ----------------------------------
+
+// gzip of "abcdefghijklmnopqrstuvwxyz" 800 times (20800 bytes): one piece of it decoded is far
+// more than a read.
+const std::string packedAlphabet(
+    "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\xed\xc9\xb7\x01\x80\x20\x00\x00\xb0\x5b\xb1\x77"
+    "\x11\xec\xd7\xfb\x86\x43\xb2\x26\x14\x65\x55\x37\x6d\xd7\x0f\xe3\x34\x2f\x6b\xdc\x52\xde"
+    "\x8f\xf3\xba\x9f\x37\x18\x63\x8c\x31\xc6\x18\x63\x8c\x31\xc6\x18\x63\x8c\x31\xc6\x18\x63"
+    "\x8c\x31\xc6\x18\x63\x8c\x31\xc6\x18\x63\x8c\x31\xc6\x18\x63\x8c\x31\xc6\x18\x63\x8c\x31"
+    "\xc6\x18\x63\x8c\x31\xc6\x18\x63\x8c\x31\xc6\xfc\x62\x3e\x87\x7a\x32\xbf\x40\x51\x00\x00",
+    110);
+
+TEST_F(HttpClientTest, ASinkTakesTheFinalAnswerDecodedInPiecesOfTheSizeAsked) {
+  server.route("/hop", [](const LoopbackRequest&, LoopbackConnection& c) {
+    c.send(httpResponse(302, "moved", "Location: /packed\r\n"));
+  });
+  server.route("/packed", [](const LoopbackRequest&, LoopbackConnection& c) {
+    c.send(httpResponse(200, packedAlphabet, "Content-Encoding: gzip\r\n"));
+  });
+  std::vector<HttpAnswerHead> judged;
+  std::string taken;
+  std::vector<std::size_t> pieces;
+  std::vector<HttpProgress> told;
+  const HttpResult r = HttpClient::Request(
+      {.url = server.url("/hop"),
+       .extraHeaders = "Accept-Encoding: gzip\r\n",
+       .chunkBytes = 1024,
+       .checkAnswer = [&](const HttpAnswerHead& head) { judged.push_back(head); return true; },
+       .sink = [&](std::string_view piece) {
+         taken.append(piece);
+         pieces.push_back(piece.size());
+         return true;
+       },
+       .progress = [&](const HttpProgress& p) { told.push_back(p); }});
+  ASSERT_TRUE(r.succeeded);
+  EXPECT_EQ(r.failure, HttpFailure::none);
+  EXPECT_EQ(lastRequest().header("Accept-Encoding"), "gzip");
+  std::string alphabet;
+  for (int i = 0; i < 800; ++i) alphabet += "abcdefghijklmnopqrstuvwxyz";
+  EXPECT_TRUE(taken == alphabet);
+  EXPECT_TRUE(r.body.empty());
+  // Only the final answer is judged, once, before any of its body.
+  ASSERT_EQ(judged.size(), 1u);
+  EXPECT_EQ(judged[0].status, 200);
+  EXPECT_EQ(judged[0].announced, 110);
+  EXPECT_EQ(r.head.status, 200);
+  EXPECT_EQ(r.head.announced, 110);
+  EXPECT_EQ(r.wireBytes, 110);
+  ASSERT_EQ(told.size(), pieces.size());
+  std::int64_t received = 0;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    EXPECT_LE(pieces[i], 1024u);
+    received += static_cast<std::int64_t>(pieces[i]);
+    EXPECT_EQ(told[i].received, received);
+    EXPECT_EQ(told[i].announced, 110);
+  }
+}
+
+TEST_F(HttpClientTest, AFailureSaysWhatEndedTheExchange) {
+  server.route("/empty", [](const LoopbackRequest&, LoopbackConnection& c) {
+    c.send(httpResponse(200, ""));
+  });
+  server.route("/short", [](const LoopbackRequest&, LoopbackConnection& c) {
+    c.send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(400, 's'));
+    c.close();
+  });
+  std::atomic<bool> cancelled{true};
+  const auto onlyOk = [](const HttpAnswerHead& head) { return head.status == 200; };
+  const auto noRoom = [](std::string_view) { return false; };
+  const std::string closed = "http://127.0.0.1:" + std::to_string(test::closedLoopbackPort()) + "/";
+  struct Case {
+    const char* what;
+    HttpRequest request;
+    HttpFailure failure;
+    long status;
+  };
+  const Case cases[] = {
+      {"a method of neither kind", {.url = server.url("/echo"), .method = "PUT"},
+       HttpFailure::notSent, 0},
+      {"a cancel already set", {.url = server.url("/echo"), .cancel = &cancelled},
+       HttpFailure::cancelled, 0},
+      {"no server", {.url = closed}, HttpFailure::transfer, 0},
+      {"a body that breaks off", {.url = server.url("/short")}, HttpFailure::transfer, 200},
+      {"an answer past the cap", {.url = server.url("/echo"), .maxBodyBytes = 10},
+       HttpFailure::tooLarge, 200},
+      {"an answer turned down", {.url = server.url("/missing"), .checkAnswer = onlyOk},
+       HttpFailure::refused, 404},
+      // Judged once it has ended: no body byte ever asks.
+      {"an empty answer turned down",
+       {.url = server.url("/empty"), .checkAnswer = [](const HttpAnswerHead&) { return false; }},
+       HttpFailure::refused, 200},
+      {"a sink that takes nothing", {.url = server.url("/echo"), .sink = noRoom},
+       HttpFailure::refused, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const HttpResult r = HttpClient::Request(c.request);
+    EXPECT_FALSE(r.succeeded);
+    EXPECT_EQ(r.failure, c.failure);
+    EXPECT_EQ(r.head.status, c.status);
+    if (c.failure == HttpFailure::refused) {
+      EXPECT_TRUE(r.body.empty());
+    }
+  }
+  int judged = 0;
+  const HttpResult empty = HttpClient::Request(
+      {.url = server.url("/empty"),
+       .checkAnswer = [&judged](const HttpAnswerHead& head) { return ++judged, head.announced == 0; }});
+  EXPECT_TRUE(empty.succeeded);
+  EXPECT_EQ(judged, 1);
+}
+
+TEST_F(HttpClientTest, WithoutDefaultLinesOnlyTheCallersGoOutAndTheirAgentWins) {
+  ASSERT_TRUE(HttpClient::Request({.url = server.url("/echo"),
+                                   .extraHeaders = "User-Agent: Other/1.0\r\nRange:bytes=2-\r\n",
+                                   .defaultHeaders = false})
+                  .succeeded);
+  EXPECT_EQ(linesWithoutCookie(lastRequest()),
+            (std::vector<std::string>{host(), "User-Agent: Other/1.0", "Range:bytes=2-"}));
+}
+
+TEST_F(HttpClientTest, TheEnvironmentsProxyOnlyWhenAskedFor) {
+  const std::string viaServer = "http://127.0.0.1:" + std::to_string(server.port());
+  const char* saved = std::getenv("http_proxy");
+  const std::optional<std::string> previous =
+      saved ? std::optional<std::string>(saved) : std::nullopt;
+  setenv("http_proxy", viaServer.c_str(), 1);
+  const HttpResult viaEnvironment = HttpClient::Request(
+      {.url = "http://pinlan.invalid/echo?env=1", .proxyFromEnvironment = true, .timeoutSeconds = 5});
+  const HttpResult direct =
+      HttpClient::Request({.url = "http://pinlan.invalid/echo?env=0", .timeoutSeconds = 5});
+  if (previous) {
+    setenv("http_proxy", previous->c_str(), 1);
+  } else {
+    unsetenv("http_proxy");
+  }
+  EXPECT_TRUE(viaEnvironment.succeeded);
+  EXPECT_FALSE(direct.succeeded);
+  const auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].target, "http://pinlan.invalid/echo?env=1");
+}
+
 // The support server itself: ending it must not wait for a client that still waits for it.
 TEST(LoopbackServerStop, EndsHeldConnectionsAtOnce) {
   std::optional<test::LoopbackServer> server(std::in_place);
