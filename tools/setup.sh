@@ -2,7 +2,8 @@
 PINLAN_PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libcurl4-openssl-dev libssl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev libsimdjson-dev
+  nlohmann-json3-dev rapidjson-dev
   libwxgtk3.2-dev libwxgtk-webview3.2-dev libwebkit2gtk-4.0-dev
   python3 xvfb xauth fonts-wqy-microhei
   dbus at-spi2-core python3-pyatspi python3-gi gir1.2-gtk-3.0
