@@ -18,13 +18,13 @@ struct ItemRecord {
   Text pic_url;
   Text price;
   Text title;
-  // Filled only by the current platform's reader; empty in the designed mode. The empty
-  // initialisers let the seven-field records of the designed mode be written without them.
+  // Filled only by the current platform's reader; empty in the designed mode. (The empty
+  // initialisers let a record still be written with the first seven alone.)
   Text item_id{};     // the platform's opaque item id
   Text shop_title{};  // the shop's name
   Text shop_type{};   // "天猫", "淘宝" or "特价版"; empty when the answer does not say
   Text promotion{};   // the coupon or promotion to show ("单品券 5元"); empty when none
-  Text share_link{};  // https link a sharing password is made for (the coupon link, else the click)
+  Text share_link{};  // https link a sharing password is made for (coupon link, else the click)
   bool operator==(const ItemRecord&) const = default;
 };
 
