@@ -10,7 +10,7 @@
 
 namespace pinlan {
 
-wxWebView* createBrowserView(wxWindow* host) {
+wxWebView* createBrowserView(wxWindow* host, std::function<void(std::size_t)> onTaoPasswordLink) {
   wxWebView* view = wxWebView::New(host, wxID_ANY, wxWebViewDefaultURLStr, wxDefaultPosition,
                                    host->GetClientSize());
   if (!view) return nullptr;
@@ -22,10 +22,20 @@ wxWebView* createBrowserView(wxWindow* host) {
   // The page opens its items, badges and chats in a new window; the embedded view has none, so
   // they go to the user's browser, where a purchase is made. Only web addresses leave the page:
   // the desktop opener would hand any other scheme to whatever program claims it.
-  view->Bind(wxEVT_WEBVIEW_NEWWINDOW, [](wxWebViewEvent& e) {
+  view->Bind(wxEVT_WEBVIEW_NEWWINDOW, [onTaoPasswordLink](wxWebViewEvent& e) {
     const wxScopedCharBuffer url = e.GetURL().utf8_str();
-    if (mayLeaveThePage(std::string_view(url.data(), url.length())))
-      wxLaunchDefaultBrowser(e.GetURL());
+    const std::string_view address(url.data(), url.length());
+    if (const std::optional<std::size_t> cell = taoPasswordLinkIndex(address)) {
+      if (onTaoPasswordLink) onTaoPasswordLink(*cell);
+      return;
+    }
+    if (mayLeaveThePage(address)) wxLaunchDefaultBrowser(e.GetURL());
+  });
+  // The password links open a new window; one followed in the view itself would replace the
+  // page with an error page for a scheme the view does not know.
+  view->Bind(wxEVT_WEBVIEW_NAVIGATING, [](wxWebViewEvent& e) {
+    const wxScopedCharBuffer url = e.GetURL().utf8_str();
+    if (taoPasswordLinkIndex(std::string_view(url.data(), url.length()))) e.Veto();
   });
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(view, 1, wxEXPAND);

@@ -14,8 +14,10 @@
 
 #include "client/encoding.h"
 #include "client/http_client.h"
+#include "client/platform_credentials.h"
 #include "core/search.h"
 #include "core/start_up.h"
+#include "core/tao_password.h"
 #include "app/browser_view.h"
 #include "app/link_label.h"
 #include "app/settings_files.h"
@@ -164,11 +166,14 @@ void buildMainWindow(Shell& shell, wxDialog* window) {
   window->SetIcon(programIcon());
 
   if (wxWindow* host = child(window, Control::browserView))
-    shell.controls.attachBrowser(createBrowserView(host));
+    shell.controls.attachBrowser(createBrowserView(
+        host, [&session](std::size_t cell) { copyTaoPassword(session, cell); }));
 
   shell.mainWindow = window;
   bindControls(shell, window);
   wireEvents(shell, window);
+  // Before the first job: the category load and the first search go to the chosen platform.
+  startOnChosenPlatform(session, shell.programDir, credentialsFromEnvironment());
 
   reportOversizedSettingsFiles(controls, shell.programDir);
   removeOldExecutable(shell.programDir);
@@ -231,10 +236,14 @@ void openAccountDialog(Shell& shell) {
   auto* change = dynamic_cast<wxButton*>(dialog->FindWindow(1101));
   wxWindow* forum = dialog->FindWindow(1102);
   auto* nickBox = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(1103));
-  if (!change || !forum || !nickBox) {
+  auto* platform = dynamic_cast<wxButton*>(dialog->FindWindow(1105));
+  if (!change || !forum || !nickBox || !platform) {
     dialog->Destroy();
     return;
   }
+  // The layout's size is the designed single row; the platform button's row goes below it.
+  dialog->SetClientSize(dialog->ConvertDialogToPixels(wxSize(199, 48)));
+  platform->Bind(wxEVT_BUTTON, [&shell](wxCommandEvent&) { openPlatformDialog(shell); });
 
   FontSpec font;
   font.faceName = gbkFromUtf8("宋体");
@@ -249,6 +258,48 @@ void openAccountDialog(Shell& shell) {
   dialog->Bind(wxEVT_CLOSE_WINDOW, [dialog](wxCloseEvent&) { dialog->Destroy(); });
   dialog->Show();
   nickBox->SetFocus();
+}
+
+void openPlatformDialog(Shell& shell) {
+  wxDialog* owner = shell.mainWindow.get();
+  if (!owner) return;
+  auto* dialog = new wxDialog;
+  if (!loadDialogLayout(dialog, owner, "1200")) {
+    delete dialog;
+    return;
+  }
+  dialog->SetBackgroundColour(colourFromBgr(kWhite));
+  dialog->SetIcon(programIcon());
+
+  auto* keyBox = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(1202));
+  auto* secretBox = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(1204));
+  auto* pidBox = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(1206));
+  auto* save = dynamic_cast<wxButton*>(dialog->FindWindow(1207));
+  auto* clear = dynamic_cast<wxButton*>(dialog->FindWindow(1208));
+  if (!keyBox || !secretBox || !pidBox || !save || !clear) {
+    dialog->Destroy();
+    return;
+  }
+  // What is stored shows again, but the secret: it stays in its file, and a save asks for it.
+  if (const std::optional<PlatformCredentials> stored = readStoredCredentials(shell.programDir)) {
+    keyBox->ChangeValue(toWx(stored->appKey));
+    pidBox->ChangeValue(toWx(stored->pid));
+  }
+
+  save->Bind(wxEVT_BUTTON, [&shell, dialog, keyBox, secretBox, pidBox](wxCommandEvent&) {
+    const PlatformCredentials typed{fromWx(keyBox->GetValue()), fromWx(secretBox->GetValue()),
+                                    fromWx(pidBox->GetValue())};
+    if (savePlatformCredentials(shell.session, shell.programDir, typed,
+                                credentialsFromEnvironment()))
+      dialog->Destroy();
+  });
+  clear->Bind(wxEVT_BUTTON, [&shell, dialog](wxCommandEvent&) {
+    clearPlatformCredentials(shell.session, shell.programDir, credentialsFromEnvironment());
+    dialog->Destroy();
+  });
+  dialog->Bind(wxEVT_CLOSE_WINDOW, [dialog](wxCloseEvent&) { dialog->Destroy(); });
+  dialog->Show();
+  keyBox->SetFocus();
 }
 
 }  // namespace pinlan

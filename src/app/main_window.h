@@ -23,6 +23,10 @@ void wireEvents(Shell& shell, wxDialog* window);
 // Opens the account dialog (resource 1100) over the main window.
 void openAccountDialog(Shell& shell);
 
+// Opens the open-platform dialog (resource 1200): the user's app key, app secret (masked) and
+// ad-zone PID, saved or cleared (savePlatformCredentials, clearPlatformCredentials).
+void openPlatformDialog(Shell& shell);
+
 // The window's own icon (resource 100).
 wxIcon programIcon();
 

@@ -8,6 +8,7 @@
 #include "app/ini_file.h"
 #include "app/nick_cipher.h"
 #include "app/program_dir.h"
+#include "core/platform_choice.h"
 
 namespace pinlan {
 
@@ -17,6 +18,89 @@ std::filesystem::path nickFilePath(const std::filesystem::path& programDir) {
 
 std::filesystem::path configFilePath(const std::filesystem::path& programDir) {
   return programDir / "config.ini";
+}
+
+std::filesystem::path platformFilePath(const std::filesystem::path& programDir) {
+  return programDir / "platform.ini";
+}
+
+std::optional<PlatformCredentials> readStoredCredentials(const std::filesystem::path& programDir) {
+  const std::optional<Bytes> content = readWholeFile(platformFilePath(programDir));
+  if (!content) return std::nullopt;
+  const std::string_view ini = *content;
+  PlatformCredentials c{iniValueIn(ini, kPlatformSection, kAppKeyKey),
+                        iniValueIn(ini, kPlatformSection, kAppSecretKey),
+                        iniValueIn(ini, kPlatformSection, kPidKey)};
+  if (firstBadField(c) != CredentialField::none) return std::nullopt;
+  return c;
+}
+
+bool storeCredentials(const std::filesystem::path& programDir, const PlatformCredentials& c) {
+  Text ini;
+  const std::pair<std::string_view, const Text&> entries[] = {
+      {kAppKeyKey, c.appKey}, {kAppSecretKey, c.appSecret}, {kPidKey, c.pid}};
+  for (const auto& [key, value] : entries) ini = withIniValue(ini, kPlatformSection, key, value);
+  // The reader trims blanks and a pair of quotes around a value: a value it would change is not
+  // stored, or the next start would sign with another secret than the one the user typed.
+  for (const auto& [key, value] : entries)
+    if (iniValueIn(ini, kPlatformSection, key) != value) return false;
+  return replaceWholeFile(platformFilePath(programDir), ini);
+}
+
+Text badCredentialMessage(CredentialField field) {
+  switch (field) {
+    case CredentialField::appKey:
+      return gbkFromUtf8("AppKey 无效：不能为空，只能是英文字母、数字和符号。");
+    case CredentialField::appSecret:
+      return gbkFromUtf8("AppSecret 无效：不能为空，只能是英文字母、数字和符号。");
+    case CredentialField::pid:
+      return gbkFromUtf8("推广位PID 无效：应为 mm_数字_数字_数字 的形式。");
+    case CredentialField::none:
+      break;
+  }
+  return Text();
+}
+
+bool savePlatformCredentials(Session& session, const std::filesystem::path& programDir,
+                             const PlatformCredentials& c,
+                             const std::optional<PlatformCredentials>& environment) {
+  const CredentialField bad = firstBadField(c);
+  if (bad != CredentialField::none) {
+    session.controls.messageBox(badCredentialMessage(bad), gbkFromUtf8("信息"));
+    return false;
+  }
+  const bool stored = storeCredentials(programDir, c);
+  switchPlatform(session, platformFor(chooseCredentials(environment, c), session.endpoints));
+  if (!stored) {
+    session.controls.messageBox(
+        gbkFromUtf8("开放平台设置未能保存到 ") + gbkFromUtf8(platformFilePath(programDir).string()) +
+            gbkFromUtf8("，只在本次运行中使用。"),
+        gbkFromUtf8("信息"));
+  }
+  return true;
+}
+
+bool clearPlatformCredentials(Session& session, const std::filesystem::path& programDir,
+                              const std::optional<PlatformCredentials>& environment) {
+  std::error_code error;
+  std::filesystem::remove(platformFilePath(programDir), error);
+  switchPlatform(session,
+                 platformFor(chooseCredentials(environment, std::nullopt), session.endpoints));
+  if (error) {
+    session.controls.messageBox(gbkFromUtf8("开放平台设置未能从 ") +
+                                    gbkFromUtf8(platformFilePath(programDir).string()) +
+                                    gbkFromUtf8(" 删除，下次启动时仍会使用。"),
+                                gbkFromUtf8("信息"));
+    return false;
+  }
+  return true;
+}
+
+void startOnChosenPlatform(Session& session, const std::filesystem::path& programDir,
+                           const std::optional<PlatformCredentials>& environment) {
+  startOnPlatform(session, platformFor(chooseCredentials(environment,
+                                                         readStoredCredentials(programDir)),
+                                       session.endpoints));
 }
 
 Text readStoredNick(const std::filesystem::path& programDir) {
@@ -30,7 +114,8 @@ bool storeNick(const std::filesystem::path& programDir, std::string_view nick) {
 }
 
 void reportOversizedSettingsFiles(MainControls& controls, const std::filesystem::path& programDir) {
-  for (const std::filesystem::path& file : {nickFilePath(programDir), configFilePath(programDir)}) {
+  for (const std::filesystem::path& file :
+       {nickFilePath(programDir), configFilePath(programDir), platformFilePath(programDir)}) {
     if (!fileLargerThan(file, kSettingsFileLimit)) continue;
     controls.messageBox(gbkFromUtf8("设置文件 " + file.filename().string() +
                                     " 大于 64 KB，不是本程序写下的，已忽略。"),

@@ -1,9 +1,12 @@
-// The two settings files next to the executable: "configtao.ini" holds the user's affiliate nick
-// (scrambled), "config.ini" names an old executable that an update replaced.
+// The settings files next to the executable: "configtao.ini" holds the user's affiliate nick
+// (scrambled), "config.ini" names an old executable that an update replaced, "platform.ini" holds
+// the user's own open-platform credentials (only when the user saved some).
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
+#include "client/platform_credentials.h"
 #include "core/session.h"
 #include "client/text.h"
 #include "app/program_dir.h"
@@ -12,6 +15,13 @@ namespace pinlan {
 
 std::filesystem::path nickFilePath(const std::filesystem::path& programDir);    // configtao.ini
 std::filesystem::path configFilePath(const std::filesystem::path& programDir);  // config.ini
+std::filesystem::path platformFilePath(const std::filesystem::path& programDir);  // platform.ini
+
+// "platform.ini": one section, one key per credential.
+inline constexpr std::string_view kPlatformSection = "OpenPlatform";
+inline constexpr std::string_view kAppKeyKey = "AppKey";
+inline constexpr std::string_view kAppSecretKey = "AppSecret";
+inline constexpr std::string_view kPidKey = "Pid";
 
 // "config.ini" section and key holding the old executable's file name.
 inline constexpr std::string_view kConfigSection = "Lumora";
@@ -23,6 +33,38 @@ Text readStoredNick(const std::filesystem::path& programDir);
 // Stores `nick` scrambled as the whole of "configtao.ini". False when it could not be written;
 // the old file is then unchanged.
 bool storeNick(const std::filesystem::path& programDir, std::string_view nick);
+
+// The credentials stored in "platform.ini"; nothing when the file is missing, too large, or any
+// of the three is missing or unusable (firstBadField).
+std::optional<PlatformCredentials> readStoredCredentials(const std::filesystem::path& programDir);
+
+// Stores the three as the whole of "platform.ini", created 0600 (it holds the secret). False when
+// it could not be written, or a value would not read back as it is; the old file is then
+// unchanged.
+bool storeCredentials(const std::filesystem::path& programDir, const PlatformCredentials& c);
+
+// The message for a credential the platform dialog cannot take, naming the field (GBK).
+Text badCredentialMessage(CredentialField field);
+
+// The platform dialog's "保存": credentials that cannot be used (firstBadField) get a message
+// box naming the first bad field, and nothing is stored or changed; otherwise they are stored
+// and the session switches to the platform the credentials now in force choose (those of the
+// environment, when it has all three, go first; see chooseCredentials). A failed write is said in
+// a message box, and the credentials still hold for this run. False when nothing was taken.
+bool savePlatformCredentials(Session& session, const std::filesystem::path& programDir,
+                             const PlatformCredentials& c,
+                             const std::optional<PlatformCredentials>& environment);
+
+// The platform dialog's "清除": "platform.ini" is deleted and the session switches to the
+// platform the environment's credentials choose, else the designed one. A file that could not be
+// deleted is said in a message box. False then.
+bool clearPlatformCredentials(Session& session, const std::filesystem::path& programDir,
+                              const std::optional<PlatformCredentials>& environment);
+
+// Start-up, once the controls are bound and before any job: the session on the platform the
+// environment's or the stored credentials choose (startOnPlatform).
+void startOnChosenPlatform(Session& session, const std::filesystem::path& programDir,
+                           const std::optional<PlatformCredentials>& environment);
 
 // Start-up: each settings file larger than kSettingsFileLimit is said in a message box. Such a
 // file is not one the program wrote, and every read takes it as missing.

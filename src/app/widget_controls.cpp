@@ -1,6 +1,7 @@
 #include "app/widget_controls.h"
 
 #include <wx/choice.h>
+#include <wx/clipbrd.h>
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
@@ -150,6 +151,18 @@ bool WidgetControls::isEnabled(Control c) {
   });
 }
 
+void WidgetControls::setToolTip(Control c, const Text& tip) {
+  bridge_.post([this, c, tip] {
+    wxWindow* w = widget(c);
+    if (!w) return;
+    if (tip.empty()) {
+      w->UnsetToolTip();
+    } else {
+      w->SetToolTip(toWx(tip));
+    }
+  });
+}
+
 void WidgetControls::show(Control c, bool shown) {
   bridge_.post([this, c, shown] {
     if (wxWindow* w = widget(c)) w->Show(shown);
@@ -188,6 +201,16 @@ void WidgetControls::notify(const Text& message, const Text& title) {
 void WidgetControls::navigate(const Text& target) {
   bridge_.post([this, target] {
     if (auto* view = dynamic_cast<wxWebView*>(browser_.get())) showInBrowser(view, toWx(target));
+  });
+}
+
+void WidgetControls::setClipboard(const Text& value) {
+  bridge_.post([value] {
+    // The program holds the clipboard's text from here on: the desktop asks for it when the
+    // user pastes, for as long as the program runs.
+    if (!wxTheClipboard->Open()) return;
+    wxTheClipboard->SetData(new wxTextDataObject(toWx(value)));
+    wxTheClipboard->Close();
   });
 }
 

@@ -52,6 +52,7 @@ class WidgetControls : public MainControls {
   void setText(Control c, const Text& value) override;
   void enable(Control c, bool enabled) override;
   bool isEnabled(Control c) override;
+  void setToolTip(Control c, const Text& tip) override;
   void show(Control c, bool shown) override;
   bool isShown(Control c) override;
   bool isChecked(Control radio) override;
@@ -59,6 +60,7 @@ class WidgetControls : public MainControls {
   void messageBox(const Text& message, const Text& title) override;
   void notify(const Text& message, const Text& title) override;
   void navigate(const Text& target) override;
+  void setClipboard(const Text& value) override;
 
  private:
   UiBridge& bridge_;

@@ -5,7 +5,8 @@
 
 namespace pinlan {
 
-// Registers the program's window layouts (resources 1000 and 1100) with the resource loader.
+// Registers the program's window layouts (resources 1000, 1100 and 1200) with the resource
+// loader.
 // False when they cannot be read.
 bool loadWindowResources();
 

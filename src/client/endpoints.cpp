@@ -13,6 +13,7 @@ Endpoints Endpoints::defaults() {
       "http://pinlan.example.com/notice.html",
       "http://pinlan.example.com/pinlan.exe",
       "http://pinlan.example.com/forum/",
+      "https://eco.taobao.com/router/rest",
   };
 }
 
@@ -23,6 +24,7 @@ Endpoints Endpoints::fromEnvironment() {
     if (v != nullptr && *v != '\0') field = v;
   };
   take("PINLAN_GATEWAY_URL", e.gatewayUrl);
+  take("PINLAN_GATEWAY_URL", e.currentGatewayUrl);
   take("PINLAN_PICTURE_BASE", e.pictureBase);
   take("PINLAN_CHAT_BASE", e.chatBase);
   take("PINLAN_NOTICE_URL", e.noticeUrl);
@@ -33,7 +35,8 @@ Endpoints Endpoints::fromEnvironment() {
 
 Endpoints Endpoints::onServer(std::string_view base) {
   const Text b(base);
-  return {b + "/router/rest", b, b, b + "/notice.html", b + "/pinlan.exe", b + "/forum/"};
+  return {b + "/router/rest", b,           b, b + "/notice.html", b + "/pinlan.exe",
+          b + "/forum/",      b + "/router/rest"};
 }
 
 }  // namespace pinlan

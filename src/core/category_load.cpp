@@ -1,22 +1,27 @@
 #include "core/category_load.h"
 
 #include "client/categories.h"
-#include "client/itemcats_request.h"
-#include "core/platform_fetch.h"
 
 namespace pinlan {
 
 void loadCategories(Session& session, long parentCid, std::uint64_t run) {
-  const SignedRequest request =
-      buildItemCatsRequest(parentCid, currentTimestamp(), session.endpoints.gatewayUrl);
-  const Bytes answer = fetchPlatformAnswer(session, request.url);
-  const std::vector<Category> categories = readCategories(asText(answer));
+  const PlatformJob platform = platformForJob(session);
+  const std::vector<Category> categories =
+      platform.client->fetchCategories(platform.exchange, parentCid);
   MainControls& c = session.controls;
 
   if (parentCid == 0) {
+    // Held from the check to the last entry: a reload for another platform empties the list and
+    // numbers its load in one step under it, so the lists of two loads never mix.
+    std::lock_guard listLock(session.categoryListMutex);
     for (const Category& cat : categories) {
       // Name and cid go in together, so entry i of the list always has cid entry i.
-      session.state.with([&](SearchState& s) { s.topCategoryIds.push_back(cat.cid); });
+      const bool newest = session.state.with([&](SearchState& s) {
+        if (s.topCategoryRun != run) return false;
+        s.topCategoryIds.push_back(cat.cid);
+        return true;
+      });
+      if (!newest) return;
       c.addItem(Control::categoryList, cat.name);
     }
     c.select(Control::subCategoryBox, 0);

@@ -7,9 +7,10 @@
 
 namespace pinlan {
 
-// Fetches the children of `parentCid`. For 0 they are appended to the top-level list; otherwise
-// they fill the sub-category box behind its heading, but only while `run` is the newest
-// sub-category load (an older load adds nothing). Ends by selecting the box's entry 0.
+// Fetches the children of `parentCid` from the platform in use. For 0 they are appended to the
+// top-level list while `run` is the newest top-level load (SearchState::topCategoryRun);
+// otherwise they fill the sub-category box behind its heading, but only while `run` is the
+// newest sub-category load. An older load adds nothing. Ends by selecting the box's entry 0.
 void loadCategories(Session& session, long parentCid, std::uint64_t run);
 
 }  // namespace pinlan

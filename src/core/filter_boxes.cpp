@@ -1,5 +1,6 @@
 #include "core/filter_boxes.h"
 
+#include "client/encoding.h"
 #include "client/option_tables.h"
 
 namespace pinlan {
@@ -38,6 +39,17 @@ void fillFilterBoxes(MainControls& controls) {
     controls.clearItems(box);
     for (const Text& label : filterBoxLabels(box)) controls.addItem(box, label);
     controls.select(box, 0);
+  }
+}
+
+Text creditFilterOffTip() { return gbkFromUtf8("开放平台的新接口不按信用筛选"); }
+
+void showCreditFilter(MainControls& controls, bool applies) {
+  for (const Control box : {Control::minCreditBox, Control::maxCreditBox}) {
+    // A range chosen before would still look in force while the search ignores it.
+    if (!applies) controls.select(box, 0);
+    controls.enable(box, applies);
+    controls.setToolTip(box, applies ? Text() : creditFilterOffTip());
   }
 }
 

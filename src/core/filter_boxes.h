@@ -21,4 +21,11 @@ std::vector<Text> filterBoxLabels(Control box);
 // each, as the window shows them at start-up.
 void fillFilterBoxes(MainControls& controls);
 
+// Why the credit boxes are off on a platform that does not filter by seller credit.
+Text creditFilterOffTip();
+
+// The two credit boxes as the platform in use allows: enabled without a tooltip when it filters
+// by credit; otherwise back at entry 0 (no filter), disabled, and the tooltip says why.
+void showCreditFilter(MainControls& controls, bool applies);
+
 }  // namespace pinlan

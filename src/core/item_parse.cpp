@@ -1,15 +1,19 @@
 #include "core/item_parse.h"
 
 #include "client/encoding.h"
-#include "client/item_list.h"
 #include "core/newest_gate.h"
 
 namespace pinlan {
 
 void parseItemList(Session& session, const Bytes& answer, std::uint64_t serial) {
-  std::optional<std::vector<ItemRecord>> items = readItemList(asText(answer));
+  ItemsReading reading = platformForJob(session).client->readItems(answer);
+  std::optional<std::vector<ItemRecord>>& items = reading.items;
   MainControls& c = session.controls;
   if (!items) {
+    // The platform's own words when it gave a reason: a refused key or ad zone is not
+    // "nothing found", and the user can only mend what they are told.
+    const Text message =
+        reading.problem.empty() ? gbkFromUtf8("没有找到您需要的宝贝") : reading.problem;
     whenNewest(session, serial, [&] {
       session.state.with([&](SearchState& s) {
         --s.pageNumber;
@@ -18,7 +22,7 @@ void parseItemList(Session& session, const Bytes& answer, std::uint64_t serial) 
         s.itemsSerial = serial;
       });
       c.enable(Control::categoryList, true);
-      c.notify(gbkFromUtf8("没有找到您需要的宝贝"), gbkFromUtf8("信息"));
+      c.notify(message, gbkFromUtf8("信息"));
     });
     return;
   }

@@ -49,6 +49,8 @@ class MainControls {
 
   virtual void enable(Control c, bool enabled) = 0;
   virtual bool isEnabled(Control c) = 0;
+  // The control's tooltip; empty text takes it away. Handed over without waiting.
+  virtual void setToolTip(Control c, const Text& tip) = 0;
   virtual void show(Control c, bool shown) = 0;
   virtual bool isShown(Control c) = 0;
 
@@ -64,6 +66,9 @@ class MainControls {
 
   // Shows a page (a local file path or "about:blank") in the browser view.
   virtual void navigate(const Text& target) = 0;
+
+  // Puts `value` on the desktop's clipboard as text. Handed over without waiting.
+  virtual void setClipboard(const Text& value) = 0;
 };
 
 }  // namespace pinlan

@@ -2,8 +2,6 @@
 
 #include "client/encoding.h"
 #include "client/option_tables.h"
-#include "core/platform_fetch.h"
-#include "client/request_timestamp.h"
 #include "core/newest_gate.h"
 
 namespace pinlan {
@@ -113,10 +111,8 @@ void runSearch(Session& session, std::uint64_t serial) {
     query.nick = s.affiliateNick;
   });
   // The keyword is read once: signing one reading and sending another would fail the signature.
-  const SignedRequest request =
-      buildItemsRequest(query, currentTimestamp(), session.endpoints.gatewayUrl);
-
-  const Bytes answer = fetchPlatformAnswer(session, request.url);
+  const PlatformJob platform = platformForJob(session);
+  const Bytes answer = platform.client->fetchItems(platform.exchange, query);
 
   const bool current = whenNewest(session, serial, [&] {
     session.state.with([&](SearchState& s) {

@@ -22,6 +22,7 @@ struct SearchState {
   std::vector<Text> subCategoryIds;  // [k] belongs to item k+1 of the sub-category box
   std::uint64_t searchSerial = 0;    // number of the newest search; older ones are stale
   std::uint64_t subCategoryRun = 0;  // number of the newest sub-category load
+  std::uint64_t topCategoryRun = 0;  // number of the newest top-level load (0: the one at start)
 
   std::vector<ItemRecord> items;     // the shown page's items, in answer order
   std::uint64_t itemsSerial = 0;     // the search the items came from

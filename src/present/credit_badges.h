@@ -1,35 +1,19 @@
-// Seller credit badges: the credit score of every seller on the page, as one of twenty icons.
+// What decorates the cells of a page: the seller credit badges of the designed platform (read on
+// the client side, client/seller_badges.h), whatever the platform in use gives.
 #pragma once
 
-#include <vector>
+#include <cstdint>
 
-#include "client/item_record.h"
+#include "client/seller_badges.h"
 #include "core/session.h"
 
 namespace pinlan {
 
-// The icon file of a seller_credit score: "s_red_1.gif" below 10 up to "s_crown_5.gif" from
-// 10,000,000 on. Each range includes its lower end.
-const char* badgeForScore(int score);
-
-// Icon addresses (pictureBase + "/newrank/" + file) for the users of one converted
-// taobao.users.get answer, in answer order; a user without a score gets the lowest badge. No
-// user list gives none.
-std::vector<Text> readBadges(std::string_view answer, const Text& pictureBase);
-
-// The nick lists to ask for, one per request: all nicks joined by "," when their encoded form
-// stays under 1765 bytes, otherwise two lists (items 1-20 and the rest; a page of 20 or fewer
-// is halved instead, and a single nick is never split into an empty batch). None when there is
-// no nick to ask for (no items, or only blank nicks).
-std::vector<Text> nickBatches(const std::vector<ItemRecord>& items);
-
-// One taobao.users.get request for `nicks`; returns the badges its answer yields.
-std::vector<Text> requestUsers(Session& session, const Text& nicks);
-
-// The job started after a parse: asks for the sellers of search `serial`'s items, replaces the
-// badge list, has the page built, and gives the next-page button back. A page without sellers
-// sends no request and is built without badges. A lookup overtaken by a newer search changes
-// nothing (neither badges, page nor button), and sends nothing when overtaken before it began.
+// The job started after a parse: asks the platform in use to decorate search `serial`'s items
+// (the designed platform: the credit of their sellers), replaces the badge list, has the page
+// built, and gives the next-page button back. A page without sellers sends no request and is
+// built without badges. A lookup overtaken by a newer search changes nothing (neither badges,
+// page nor button), and sends nothing when overtaken before it began.
 void lookupSellerCredit(Session& session, std::uint64_t serial);
 
 }  // namespace pinlan

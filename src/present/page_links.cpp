@@ -17,4 +17,31 @@ bool mayLeaveThePage(std::string_view address) {
   return !rest.empty() && rest.front() != '/' && rest.front() != '?' && rest.front() != '#';
 }
 
+namespace {
+
+constexpr std::string_view kTaoPasswordScheme = "pinlan-tpwd:";
+// Far above the 40 items of a page or the 100 a current answer may hold; keeps the number from
+// overflowing whatever the page says.
+constexpr std::size_t kMaxCellIndex = 9999;
+
+}  // namespace
+
+std::string taoPasswordLink(std::size_t index) {
+  return std::string(kTaoPasswordScheme) + std::to_string(index);
+}
+
+std::optional<std::size_t> taoPasswordLinkIndex(std::string_view address) {
+  if (!address.starts_with(kTaoPasswordScheme)) return std::nullopt;
+  const std::string_view digits = address.substr(kTaoPasswordScheme.size());
+  if (digits.empty() || digits.size() > 4 || (digits.size() > 1 && digits.front() == '0'))
+    return std::nullopt;
+  std::size_t index = 0;
+  for (const char c : digits) {
+    if (!isAsciiDigit(c)) return std::nullopt;
+    index = index * 10 + static_cast<std::size_t>(c - '0');
+  }
+  if (index > kMaxCellIndex) return std::nullopt;
+  return index;
+}
+
 }  // namespace pinlan

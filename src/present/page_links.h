@@ -1,6 +1,9 @@
 // Which addresses a click in the result page may hand to the desktop.
 #pragma once
 
+#include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace pinlan {
@@ -10,5 +13,13 @@ namespace pinlan {
 // registered for itself), and no blank or control character anywhere in it. The page is built
 // from the platform's answers; what it links to must not reach a program other than a browser.
 bool mayLeaveThePage(std::string_view address);
+
+// The address of the "复制淘口令" link of cell `index` ("pinlan-tpwd:<index>"): one only this
+// program knows, which the view hands to the program instead of following it.
+std::string taoPasswordLink(std::size_t index);
+
+// The cell number of such an address: decimal digits only, no sign, blank or leading zero, no
+// larger than the page could hold. Nothing for any other address.
+std::optional<std::size_t> taoPasswordLinkIndex(std::string_view address);
 
 }  // namespace pinlan

@@ -11,6 +11,7 @@
 #include "client/file_replace.h"
 #include "client/url_encode.h"
 #include "core/newest_gate.h"
+#include "present/page_links.h"
 
 namespace pinlan {
 
@@ -85,6 +86,7 @@ struct GbkTexts {
   Text chatAlt = gbkFromUtf8("点击这里给我发消息");
   Text price = gbkFromUtf8("售价:");
   Text rebate = gbkFromUtf8("返利：");
+  Text copyTaoPassword = gbkFromUtf8("复制淘口令");
 };
 
 const GbkTexts& gbkTexts() {
@@ -189,6 +191,7 @@ Text pageHead(DisplayMode mode) {
   return head;
 }
 
+// The designed cell: the seller's nick with its chat links, the credit badge.
 void appendCell(Text& out, const ItemRecord& item, const Text& badge, bool rebate,
                 DisplayMode mode, const Text& chatBase) {
   const bool large = mode == DisplayMode::largePictures;
@@ -241,6 +244,60 @@ void appendCell(Text& out, const ItemRecord& item, const Text& badge, bool rebat
   out += "</span></div>";
 }
 
+// The cell of an item of the current platform, laid out as the designed one. Its answer names
+// no seller: the shop stands where the nick stood, without chat links, and a mark of the shop's
+// kind where the credit badge stood. The password link carries only the cell's number: the
+// program takes the link to share from the items it holds, never from the page.
+void appendCurrentCell(Text& out, const ItemRecord& item, std::size_t index, bool rebate,
+                       DisplayMode mode) {
+  const bool large = mode == DisplayMode::largePictures;
+  const GbkTexts& t = gbkTexts();
+
+  out += kCellOpening;
+  out += large ? "220px" : "160px";
+  out += kCellOpeningTail;
+  appendAddress(out, item.click_url);
+  out += "\" \r\r\ntarget=\"_blank\"><img \r\r\nsrc=\"";
+  if (isWebAddress(item.pic_url)) {
+    appendEscaped(out, item.pic_url, true);
+    out += large ? "_220x220.jpg" : "_160x160.jpg";
+  }
+  out += "\" class=\"b1\"></a></td>\r\n"
+         "\t\t\t\t </tr>\r\n"
+         "\t\t\t\t</table>\r\n"
+         "\t\t\t\t<h2 style=\"line-height: 22px;\"><a \r\r\n"
+         "id=\"img_title_1\" \r\r\n"
+         "href=\"";
+  appendAddress(out, item.click_url);
+  out += "\" \r\r\ntarget=\"_blank\"  class=\"f12gray\" title=\"";
+  appendEscaped(out, item.title, true);
+  out += "\">";
+  appendTitleText(out, item.title);
+  out += "</a></h2><h2 style=\"line-height: 22px;\"><span class=\"f12gray\">";
+  appendEscaped(out, item.shop_title, false);
+  out += "</span></h2>\r\n"
+         "\t\t\t\t<h2 align=\"center\" style=\"line-height: 22px;\">"
+         "<span style=\"color:#fff;background:#f40;padding:0 3px;\">";
+  appendEscaped(out, item.shop_type, false);
+  out += "</span> <span class=\"style2\">";
+  appendEscaped(out, item.item_location, false);
+  out += "</span> </h2><span>" + t.price + "<span class=\"style3\">";
+  appendEscaped(out, item.price, false);
+  out += "</span>  ";
+  if (!item.promotion.empty()) {
+    out += "<span class=\"style2\">";
+    appendEscaped(out, item.promotion, false);
+    out += "</span>  ";
+  }
+  if (rebate) {
+    out += t.rebate + "<span class=\"style3\">";
+    appendEscaped(out, item.commission, false);
+    out += "</span>";
+  }
+  out += "</span><h2 style=\"line-height: 22px;\"><a href=\"" + taoPasswordLink(index) +
+         "\" target=\"_blank\" class=\"f12gray\">" + t.copyTaoPassword + "</a></h2></div>";
+}
+
 }  // namespace
 
 Text renderResultPage(const PageInput& input) {
@@ -248,8 +305,13 @@ Text renderResultPage(const PageInput& input) {
   Text page = pageHead(input.mode);
   page.reserve(page.size() + input.items.size() * 1600 + kTail.size());
   for (std::size_t k = 0; k < input.items.size(); ++k) {
+    const ItemRecord& item = input.items[k];
+    if (!item.shop_type.empty()) {
+      appendCurrentCell(page, item, k, rebate, input.mode);
+      continue;
+    }
     const Text& badge = k < input.badges.size() ? input.badges[k] : Text();
-    appendCell(page, input.items[k], badge, rebate, input.mode, input.chatBase);
+    appendCell(page, item, badge, rebate, input.mode, input.chatBase);
   }
   page += kTail;
   return page;

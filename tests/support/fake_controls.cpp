@@ -60,6 +60,26 @@ bool FakeControls::isEnabled(Control c) {
   return controls_[c].enabled;
 }
 
+void FakeControls::setToolTip(Control c, const Text& tip) {
+  std::lock_guard lock(mutex_);
+  controls_[c].toolTip = tip;
+}
+
+Text FakeControls::toolTip(Control c) {
+  std::lock_guard lock(mutex_);
+  return controls_[c].toolTip;
+}
+
+void FakeControls::setClipboard(const Text& value) {
+  std::lock_guard lock(mutex_);
+  clipboard_ = value;
+}
+
+Text FakeControls::clipboard() {
+  std::lock_guard lock(mutex_);
+  return clipboard_;
+}
+
 void FakeControls::show(Control c, bool shown) {
   std::lock_guard lock(mutex_);
   controls_[c].shown = shown;

@@ -29,6 +29,7 @@ class FakeControls : public MainControls {
   void setText(Control c, const Text& value) override;
   void enable(Control c, bool enabled) override;
   bool isEnabled(Control c) override;
+  void setToolTip(Control c, const Text& tip) override;
   void show(Control c, bool shown) override;
   bool isShown(Control c) override;
   bool isChecked(Control radio) override;
@@ -37,8 +38,11 @@ class FakeControls : public MainControls {
   // Recorded with the message boxes, in the order they were asked for.
   void notify(const Text& message, const Text& title) override;
   void navigate(const Text& target) override;
+  void setClipboard(const Text& value) override;
 
   // Test-side views, thread-safe.
+  Text toolTip(Control c);
+  Text clipboard();
   std::vector<Text> items(Control box);
   std::vector<ShownMessage> messages();
   std::vector<Text> navigations();
@@ -54,11 +58,13 @@ class FakeControls : public MainControls {
     bool enabled = true;
     bool shown = true;
     bool checked = false;
+    Text toolTip;
   };
   std::mutex mutex_;
   std::map<Control, State> controls_;
   std::vector<ShownMessage> messages_;
   std::vector<Text> navigations_;
+  Text clipboard_;
 };
 
 }  // namespace pinlan::test
