@@ -1,16 +1,11 @@
 #include "core/platform_choice.h"
 
+#include "client/current_client.h"
 #include "client/designed_client.h"
 #include "core/category_load.h"
 #include "core/filter_boxes.h"
 #include "core/newest_gate.h"
 
-// The current platform's client comes with the client library's JSON readers; until a tree has
-// it, credentials leave the program on the designed platform.
-#if __has_include("client/current_client.h")
-#include "client/current_client.h"
-#define PINLAN_HAVE_CURRENT_CLIENT 1
-#endif
 
 namespace pinlan {
 
@@ -21,12 +16,8 @@ std::shared_ptr<const PlatformClient> makePlatformClient(
 
 PlatformInUse platformFor(const std::optional<PlatformCredentials>& credentials,
                           const Endpoints& endpoints) {
-#ifdef PINLAN_HAVE_CURRENT_CLIENT
   if (credentials)
     return {std::make_shared<const CurrentClient>(*credentials), endpoints.currentGatewayUrl};
-#else
-  (void)credentials;
-#endif
   return {std::make_shared<const DesignedClient>(endpoints.pictureBase), endpoints.gatewayUrl};
 }
 
