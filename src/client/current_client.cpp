@@ -34,11 +34,6 @@ Text schemeOf(const Text& gatewayUrl) {
 
 }  // namespace
 
-Text currentGatewayFromEnvironment() {
-  const char* url = std::getenv("PINLAN_GATEWAY_URL");
-  return url && *url ? Text(url) : Text(kCurrentGatewayUrl);
-}
-
 CurrentClient::CurrentClient(PlatformCredentials credentials)
     : credentials_(std::move(credentials)) {}
 

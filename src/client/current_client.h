@@ -8,13 +8,6 @@
 
 namespace pinlan {
 
-// The gateway of the current methods. HTTPS, with the peer's certificate verified.
-inline constexpr const char* kCurrentGatewayUrl = "https://eco.taobao.com/router/rest";
-
-// PINLAN_GATEWAY_URL when set and not empty (how tests reach a local stand-in), else the
-// built-in kCurrentGatewayUrl.
-Text currentGatewayFromEnvironment();
-
 class CurrentClient final : public PlatformClient {
  public:
   // `credentials` should have passed firstBadField; the platform refuses anything else.
