@@ -18,7 +18,7 @@ from faults_and_load_test import box_texts, is_enabled, message_boxes  # noqa: E
 from gui_test import client_panel, control, has_state, web_headings  # noqa: E402
 from pinlan_gui import (  # noqa: E402
     ACCOUNT_TITLE, KEY_ENTER, KEY_F12, Program, Standin, click, descendants, find, find_all,
-    fresh_folder, press, text_of, type_text, wait_until)
+    fresh_folder, press, screenshot, text_of, type_text, wait_until)
 
 import pyatspi  # noqa: E402
 
@@ -128,6 +128,7 @@ class CurrentModeTest(unittest.TestCase):
         for box in boxes:
             self.assertFalse(is_enabled(box))
             self.assertEqual(box.description, CREDIT_TIP)
+        self.assertGreater(os.path.getsize(screenshot(program.main, "current_mode_results")), 10000)
 
         # Both display modes rebuild the page without asking the platform.
         searches = len(self.standin.requests(SEARCH))
