@@ -277,7 +277,7 @@ void appendCurrentCell(Text& out, const ItemRecord& item, std::size_t index, boo
   appendEscaped(out, item.shop_title, false);
   out += "</span></h2>\r\n"
          "\t\t\t\t<h2 align=\"center\" style=\"line-height: 22px;\">"
-         "<span style=\"color:#fff;background:#f40;padding:0 3px;\">";
+         "<span style=\"color:#fff;background:#f40;padding:0 3px;font-size:12px;font-weight:normal;\">";
   appendEscaped(out, item.shop_type, false);
   out += "</span> <span class=\"style2\">";
   appendEscaped(out, item.item_location, false);

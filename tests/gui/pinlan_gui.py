@@ -108,7 +108,7 @@ class Program:
     """build/pinlan copied into a program folder of its own, so its settings files stay there,
     started with a temporary folder of its own, so the start-up branch is the test's choice."""
 
-    def __init__(self, standin, program_dir, temp_dir):
+    def __init__(self, standin, program_dir, temp_dir, extra_env=None):
         self.program_dir = program_dir
         self.temp_dir = temp_dir
         exe = os.path.join(program_dir, "pinlan")
@@ -132,6 +132,10 @@ class Program:
         })
         self.browser_log = install_recording_browser(temp_dir)
         env["XDG_CONFIG_HOME"] = os.path.join(temp_dir, ".config")
+        # The user's open-platform credentials come from the test alone, never from the caller.
+        for name in ("PINLAN_APP_KEY", "PINLAN_APP_SECRET", "PINLAN_PID"):
+            env.pop(name, None)
+        env.update(extra_env or {})
         self.started = time.monotonic()
         self.process = subprocess.Popen([exe], env=env, cwd=temp_dir, stdout=subprocess.DEVNULL)
         self.app = None
