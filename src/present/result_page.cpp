@@ -191,14 +191,9 @@ Text pageHead(DisplayMode mode) {
   return head;
 }
 
-// The designed cell: the seller's nick with its chat links, the credit badge.
-void appendCell(Text& out, const ItemRecord& item, const Text& badge, bool rebate,
-                DisplayMode mode, const Text& chatBase) {
-  const bool large = mode == DisplayMode::largePictures;
-  const GbkTexts& t = gbkTexts();
-  Text nick = item.nick;
-  const Text encodedNick = EncodeWholeValue(nick, true);  // leaves `nick` trimmed for display
-
+// The part both cells share: the picture linked to the item, then the linked title. The picture
+// service's size suffix differs between the platforms' addresses.
+void appendCellTop(Text& out, const ItemRecord& item, bool large, std::string_view largeSuffix) {
   out += kCellOpening;
   out += large ? "220px" : "160px";
   out += kCellOpeningTail;
@@ -206,7 +201,7 @@ void appendCell(Text& out, const ItemRecord& item, const Text& badge, bool rebat
   out += "\" \r\r\ntarget=\"_blank\"><img \r\r\nsrc=\"";
   if (isWebAddress(item.pic_url)) {
     appendEscaped(out, item.pic_url, true);
-    out += large ? "_b.jpg" : "_160x160.jpg";
+    out += large ? largeSuffix : std::string_view("_160x160.jpg");
   }
   out += "\" class=\"b1\"></a></td>\r\n"
          "\t\t\t\t </tr>\r\n"
@@ -219,6 +214,17 @@ void appendCell(Text& out, const ItemRecord& item, const Text& badge, bool rebat
   appendEscaped(out, item.title, true);
   out += "\">";
   appendTitleText(out, item.title);
+}
+
+// The designed cell: the seller's nick with its chat links, the credit badge.
+void appendCell(Text& out, const ItemRecord& item, const Text& badge, bool rebate,
+                DisplayMode mode, const Text& chatBase) {
+  const bool large = mode == DisplayMode::largePictures;
+  const GbkTexts& t = gbkTexts();
+  Text nick = item.nick;
+  const Text encodedNick = EncodeWholeValue(nick, true);  // leaves `nick` trimmed for display
+
+  appendCellTop(out, item, large, "_b.jpg");
   out += "</a></h2><h2 style=\"line-height: 22px;\">";
   // Chat links: the seller's nick travels as percent-encoded UTF-8, which needs no escaping.
   out += "<a target=\"_blank\" href=\"";
@@ -253,26 +259,7 @@ void appendCurrentCell(Text& out, const ItemRecord& item, std::size_t index, boo
   const bool large = mode == DisplayMode::largePictures;
   const GbkTexts& t = gbkTexts();
 
-  out += kCellOpening;
-  out += large ? "220px" : "160px";
-  out += kCellOpeningTail;
-  appendAddress(out, item.click_url);
-  out += "\" \r\r\ntarget=\"_blank\"><img \r\r\nsrc=\"";
-  if (isWebAddress(item.pic_url)) {
-    appendEscaped(out, item.pic_url, true);
-    out += large ? "_220x220.jpg" : "_160x160.jpg";
-  }
-  out += "\" class=\"b1\"></a></td>\r\n"
-         "\t\t\t\t </tr>\r\n"
-         "\t\t\t\t</table>\r\n"
-         "\t\t\t\t<h2 style=\"line-height: 22px;\"><a \r\r\n"
-         "id=\"img_title_1\" \r\r\n"
-         "href=\"";
-  appendAddress(out, item.click_url);
-  out += "\" \r\r\ntarget=\"_blank\"  class=\"f12gray\" title=\"";
-  appendEscaped(out, item.title, true);
-  out += "\">";
-  appendTitleText(out, item.title);
+  appendCellTop(out, item, large, "_220x220.jpg");
   out += "</a></h2><h2 style=\"line-height: 22px;\"><span class=\"f12gray\">";
   appendEscaped(out, item.shop_title, false);
   out += "</span></h2>\r\n"
