@@ -173,10 +173,10 @@ void buildMainWindow(Shell& shell, wxDialog* window) {
   bindControls(shell, window);
   wireEvents(shell, window);
   // Before the first job: the category load and the first search go to the chosen platform.
-  startOnChosenPlatform(session, shell.programDir, credentialsFromEnvironment());
+  startOnChosenPlatform(session, shell.settings, credentialsFromEnvironment());
 
-  reportOversizedSettingsFiles(controls, shell.programDir);
-  removeOldExecutable(shell.programDir);
+  reportOversizedSettingsFiles(controls, shell.settings);
+  removeOldExecutable(shell.settings);
 
   for (const Control c : {Control::largePictureRadio, Control::smallPictureRadio,
                           Control::StatusLabel})
@@ -188,7 +188,7 @@ void buildMainWindow(Shell& shell, wxDialog* window) {
   AttachToolTip(forum, gbkFromUtf8(kForumTooltip), false, {}, false);
 
   startUp(session, earlierResultPage(),
-          {.loadSettings = [&shell] { loadAffiliateNick(shell.session, shell.programDir); },
+          {.loadSettings = [&shell] { loadAffiliateNick(shell.session, shell.settings); },
            .startUpdateCheck = [&shell] { startUpdateCheck(shell); }});
 
 #ifdef __WXGTK__
@@ -252,7 +252,7 @@ void openAccountDialog(Shell& shell) {
   AttachToolTip(forum, gbkFromUtf8(kForumTooltip), false, {}, false);
 
   change->Bind(wxEVT_BUTTON, [&shell, dialog, nickBox](wxCommandEvent&) {
-    saveAffiliateNick(shell.session, shell.programDir, fromWx(nickBox->GetValue()));
+    saveAffiliateNick(shell.session, shell.settings, fromWx(nickBox->GetValue()));
     dialog->Destroy();
   });
   dialog->Bind(wxEVT_CLOSE_WINDOW, [dialog](wxCloseEvent&) { dialog->Destroy(); });
@@ -281,7 +281,7 @@ void openPlatformDialog(Shell& shell) {
     return;
   }
   // What is stored shows again, but the secret: it stays in its file, and a save asks for it.
-  if (const std::optional<PlatformCredentials> stored = readStoredCredentials(shell.programDir)) {
+  if (const std::optional<PlatformCredentials> stored = readStoredCredentials(shell.settings)) {
     keyBox->ChangeValue(toWx(stored->appKey));
     pidBox->ChangeValue(toWx(stored->pid));
   }
@@ -289,12 +289,12 @@ void openPlatformDialog(Shell& shell) {
   save->Bind(wxEVT_BUTTON, [&shell, dialog, keyBox, secretBox, pidBox](wxCommandEvent&) {
     const PlatformCredentials typed{fromWx(keyBox->GetValue()), fromWx(secretBox->GetValue()),
                                     fromWx(pidBox->GetValue())};
-    if (savePlatformCredentials(shell.session, shell.programDir, typed,
+    if (savePlatformCredentials(shell.session, shell.settings, typed,
                                 credentialsFromEnvironment()))
       dialog->Destroy();
   });
   clear->Bind(wxEVT_BUTTON, [&shell, dialog](wxCommandEvent&) {
-    clearPlatformCredentials(shell.session, shell.programDir, credentialsFromEnvironment());
+    clearPlatformCredentials(shell.session, shell.settings, credentialsFromEnvironment());
     dialog->Destroy();
   });
   dialog->Bind(wxEVT_CLOSE_WINDOW, [dialog](wxCloseEvent&) { dialog->Destroy(); });

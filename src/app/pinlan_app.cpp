@@ -1,18 +1,24 @@
 // Program entry: the desktop program's start-up and end.
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include <glib-unix.h>
 #include <wx/app.h>
 #include <wx/xrc/xmlres.h>
 
 #include "client/http_client.h"
+#include "app/command_line.h"
 #include "app/main_window.h"
 #include "app/processor.h"
 #include "app/program_dir.h"
 #include "app/shell.h"
 #include "app/window_resources.h"
 #include "present/steps.h"
+#include "update/version.h"
 
 namespace pinlan {
 
@@ -21,7 +27,8 @@ class PinlanApp : public wxApp {
   bool OnInit() override {
     applyCompactLook();
     if (!loadWindowResources()) return false;
-    shell_ = std::make_unique<Shell>(programDirectory(), Endpoints::fromEnvironment());
+    shell_ = std::make_unique<Shell>(SettingsPlace::ofRunningProgram(),
+                                     Endpoints::fromEnvironment());
     installDefaultSteps(shell_->session);
 
     auto* window = new wxDialog;
@@ -71,6 +78,14 @@ wxDECLARE_APP(pinlan::PinlanApp);
 wxIMPLEMENT_APP_NO_MAIN(pinlan::PinlanApp);
 
 int main(int argc, char** argv) {
+  // Before the toolkit, which would open the display and take arguments of its own.
+  const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
+  const pinlan::CommandLineAnswer answer =
+      pinlan::answerCommandLine(arguments, pinlan::kProgramVersion);
+  if (!answer.run) {
+    std::fputs(answer.output.c_str(), answer.toStandardError ? stderr : stdout);
+    return answer.exitStatus;
+  }
   pinlan::restrictToFirstProcessor();
   return wxEntry(argc, argv);
 }

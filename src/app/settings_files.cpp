@@ -12,20 +12,20 @@
 
 namespace pinlan {
 
-std::filesystem::path nickFilePath(const std::filesystem::path& programDir) {
-  return programDir / "configtao.ini";
+std::filesystem::path nickFilePath(const SettingsPlace& place) {
+  return place.writePath(kNickFileName);
 }
 
-std::filesystem::path configFilePath(const std::filesystem::path& programDir) {
-  return programDir / "config.ini";
+std::filesystem::path configFilePath(const SettingsPlace& place) {
+  return place.writePath(kConfigFileName);
 }
 
-std::filesystem::path platformFilePath(const std::filesystem::path& programDir) {
-  return programDir / "platform.ini";
+std::filesystem::path platformFilePath(const SettingsPlace& place) {
+  return place.writePath(kPlatformFileName);
 }
 
-std::optional<PlatformCredentials> readStoredCredentials(const std::filesystem::path& programDir) {
-  const std::optional<Bytes> content = readWholeFile(platformFilePath(programDir));
+std::optional<PlatformCredentials> readStoredCredentials(const SettingsPlace& place) {
+  const std::optional<Bytes> content = readWholeFile(place.readPath(kPlatformFileName));
   if (!content) return std::nullopt;
   const std::string_view ini = *content;
   PlatformCredentials c{iniValueIn(ini, kPlatformSection, kAppKeyKey),
@@ -35,7 +35,7 @@ std::optional<PlatformCredentials> readStoredCredentials(const std::filesystem::
   return c;
 }
 
-bool storeCredentials(const std::filesystem::path& programDir, const PlatformCredentials& c) {
+bool storeCredentials(const SettingsPlace& place, const PlatformCredentials& c) {
   Text ini;
   const std::pair<std::string_view, const Text&> entries[] = {
       {kAppKeyKey, c.appKey}, {kAppSecretKey, c.appSecret}, {kPidKey, c.pid}};
@@ -44,7 +44,7 @@ bool storeCredentials(const std::filesystem::path& programDir, const PlatformCre
   // stored, or the next start would sign with another secret than the one the user typed.
   for (const auto& [key, value] : entries)
     if (iniValueIn(ini, kPlatformSection, key) != value) return false;
-  return replaceWholeFile(platformFilePath(programDir), ini);
+  return place.prepareWrite() && replaceWholeFile(platformFilePath(place), ini);
 }
 
 Text badCredentialMessage(CredentialField field) {
@@ -61,7 +61,7 @@ Text badCredentialMessage(CredentialField field) {
   return Text();
 }
 
-bool savePlatformCredentials(Session& session, const std::filesystem::path& programDir,
+bool savePlatformCredentials(Session& session, const SettingsPlace& place,
                              const PlatformCredentials& c,
                              const std::optional<PlatformCredentials>& environment) {
   const CredentialField bad = firstBadField(c);
@@ -69,26 +69,32 @@ bool savePlatformCredentials(Session& session, const std::filesystem::path& prog
     session.controls.messageBox(badCredentialMessage(bad), gbkFromUtf8("信息"));
     return false;
   }
-  const bool stored = storeCredentials(programDir, c);
+  const bool stored = storeCredentials(place, c);
   switchPlatform(session, platformFor(chooseCredentials(environment, c), session.endpoints));
   if (!stored) {
     session.controls.messageBox(
-        gbkFromUtf8("开放平台设置未能保存到 ") + gbkFromUtf8(platformFilePath(programDir).string()) +
+        gbkFromUtf8("开放平台设置未能保存到 ") + gbkFromUtf8(platformFilePath(place).string()) +
             gbkFromUtf8("，只在本次运行中使用。"),
         gbkFromUtf8("信息"));
   }
   return true;
 }
 
-bool clearPlatformCredentials(Session& session, const std::filesystem::path& programDir,
+bool clearPlatformCredentials(Session& session, const SettingsPlace& place,
                               const std::optional<PlatformCredentials>& environment) {
   std::error_code error;
-  std::filesystem::remove(platformFilePath(programDir), error);
+  std::filesystem::remove(platformFilePath(place), error);
+  // An installed copy cannot delete a file beside itself that it still reads: an empty file in
+  // its own folder hides it, and an empty file holds no credentials.
+  if (!error && place.readPath(kPlatformFileName) != platformFilePath(place) &&
+      !(place.prepareWrite() && replaceWholeFile(platformFilePath(place), ""))) {
+    error = std::make_error_code(std::errc::io_error);
+  }
   switchPlatform(session,
                  platformFor(chooseCredentials(environment, std::nullopt), session.endpoints));
   if (error) {
     session.controls.messageBox(gbkFromUtf8("开放平台设置未能从 ") +
-                                    gbkFromUtf8(platformFilePath(programDir).string()) +
+                                    gbkFromUtf8(platformFilePath(place).string()) +
                                     gbkFromUtf8(" 删除，下次启动时仍会使用。"),
                                 gbkFromUtf8("信息"));
     return false;
@@ -96,26 +102,28 @@ bool clearPlatformCredentials(Session& session, const std::filesystem::path& pro
   return true;
 }
 
-void startOnChosenPlatform(Session& session, const std::filesystem::path& programDir,
+void startOnChosenPlatform(Session& session, const SettingsPlace& place,
                            const std::optional<PlatformCredentials>& environment) {
   startOnPlatform(session, platformFor(chooseCredentials(environment,
-                                                         readStoredCredentials(programDir)),
+                                                         readStoredCredentials(place)),
                                        session.endpoints));
 }
 
-Text readStoredNick(const std::filesystem::path& programDir) {
-  return asText(NickCipher::decode(readWholeFile(nickFilePath(programDir)).value_or(Bytes())));
+Text readStoredNick(const SettingsPlace& place) {
+  const std::optional<Bytes> content = readWholeFile(place.readPath(kNickFileName));
+  return asText(NickCipher::decode(content.value_or(Bytes())));
 }
 
-bool storeNick(const std::filesystem::path& programDir, std::string_view nick) {
+bool storeNick(const SettingsPlace& place, std::string_view nick) {
   // The file carries no hidden mark here: this platform hides files by name only, and renaming
   // it would lose the name other versions look for.
-  return replaceWholeFile(nickFilePath(programDir), NickCipher::encode(nick));
+  return place.prepareWrite() &&
+         replaceWholeFile(nickFilePath(place), NickCipher::encode(nick));
 }
 
-void reportOversizedSettingsFiles(MainControls& controls, const std::filesystem::path& programDir) {
-  for (const std::filesystem::path& file :
-       {nickFilePath(programDir), configFilePath(programDir), platformFilePath(programDir)}) {
+void reportOversizedSettingsFiles(MainControls& controls, const SettingsPlace& place) {
+  for (const std::string_view name : {kNickFileName, kConfigFileName, kPlatformFileName}) {
+    const std::filesystem::path file = place.readPath(name);
     if (!fileLargerThan(file, kSettingsFileLimit)) continue;
     controls.messageBox(gbkFromUtf8("设置文件 " + file.filename().string() +
                                     " 大于 64 KB，不是本程序写下的，已忽略。"),
@@ -127,8 +135,8 @@ Text statusLabelText(std::string_view nick) {
   return gbkFromUtf8("淘客佣金返还帐号[") + Text(nick) + "]";
 }
 
-void loadAffiliateNick(Session& session, const std::filesystem::path& programDir) {
-  const Text nick = readStoredNick(programDir);
+void loadAffiliateNick(Session& session, const SettingsPlace& place) {
+  const Text nick = readStoredNick(place);
   session.state.with(
       [&](SearchState& s) { s.affiliateNick = nick.empty() ? Text(kBuiltInNick) : nick; });
   if (nick.empty()) return;
@@ -136,35 +144,36 @@ void loadAffiliateNick(Session& session, const std::filesystem::path& programDir
   session.controls.show(Control::StatusLabel, true);
 }
 
-bool saveAffiliateNick(Session& session, const std::filesystem::path& programDir,
+bool saveAffiliateNick(Session& session, const SettingsPlace& place,
                        std::string_view nick) {
   if (nick.empty()) {
     session.state.with([](SearchState& s) { s.affiliateNick = Text(kBuiltInNick); });
     return true;
   }
   session.state.with([&](SearchState& s) { s.affiliateNick = Text(nick); });
-  const bool stored = storeNick(programDir, nick);
+  const bool stored = storeNick(place, nick);
   session.controls.setText(Control::StatusLabel, statusLabelText(nick));
   session.controls.show(Control::StatusLabel, true);
   if (!stored) {
     session.controls.messageBox(
-        gbkFromUtf8("淘客帐号未能保存到 ") + gbkFromUtf8(nickFilePath(programDir).string()) +
+        gbkFromUtf8("淘客帐号未能保存到 ") + gbkFromUtf8(nickFilePath(place).string()) +
             gbkFromUtf8("，下次启动时将使用原来的帐号。"),
         gbkFromUtf8("信息"));
   }
   return stored;
 }
 
-void removeOldExecutable(const std::filesystem::path& programDir,
+void removeOldExecutable(const SettingsPlace& place,
                          const std::filesystem::path& runningExecutable) {
-  const std::filesystem::path config = configFilePath(programDir);
+  if (place.installed()) return;
+  const std::filesystem::path config = configFilePath(place);
   const Text name = readIniValue(config, kConfigSection, kOldExecutableKey);
   if (name.empty()) return;
   // Checked in the form the file system gets: a GBK lead byte in front of "/" passes a GBK walk
   // and comes out of the conversion as "?/".
   const Text fileName = utf8FromGbk(name);
   if (!isPlainFileName(fileName)) return;
-  const std::filesystem::path target = programDir / fileName;
+  const std::filesystem::path target = place.programDir() / fileName;
   std::error_code error;
   const bool exists = std::filesystem::exists(target, error);
   if (error) return;

@@ -1,6 +1,8 @@
-// The settings files next to the executable: "configtao.ini" holds the user's affiliate nick
-// (scrambled), "config.ini" names an old executable that an update replaced, "platform.ini" holds
-// the user's own open-platform credentials (only when the user saved some).
+// The settings files: "configtao.ini" holds the user's affiliate nick (scrambled), "config.ini"
+// names an old executable that an update replaced, "platform.ini" holds the user's own
+// open-platform credentials (only when the user saved some). They live where the SettingsPlace
+// says: beside the executable, or in the user's config folder for an installed copy. Every read
+// takes the place's readPath, every write its writePath after prepareWrite.
 #pragma once
 
 #include <filesystem>
@@ -10,12 +12,18 @@
 #include "core/session.h"
 #include "client/text.h"
 #include "app/program_dir.h"
+#include "app/settings_place.h"
 
 namespace pinlan {
 
-std::filesystem::path nickFilePath(const std::filesystem::path& programDir);    // configtao.ini
-std::filesystem::path configFilePath(const std::filesystem::path& programDir);  // config.ini
-std::filesystem::path platformFilePath(const std::filesystem::path& programDir);  // platform.ini
+inline constexpr std::string_view kNickFileName = "configtao.ini";
+inline constexpr std::string_view kConfigFileName = "config.ini";
+inline constexpr std::string_view kPlatformFileName = "platform.ini";
+
+// Where each file is written (and named in messages).
+std::filesystem::path nickFilePath(const SettingsPlace& place);
+std::filesystem::path configFilePath(const SettingsPlace& place);
+std::filesystem::path platformFilePath(const SettingsPlace& place);
 
 // "platform.ini": one section, one key per credential.
 inline constexpr std::string_view kPlatformSection = "OpenPlatform";
@@ -28,20 +36,20 @@ inline constexpr std::string_view kConfigSection = "Lumora";
 inline constexpr std::string_view kOldExecutableKey = "gxq";
 
 // The nick stored in "configtao.ini"; empty when the file is missing or decodes to nothing.
-Text readStoredNick(const std::filesystem::path& programDir);
+Text readStoredNick(const SettingsPlace& place);
 
 // Stores `nick` scrambled as the whole of "configtao.ini". False when it could not be written;
 // the old file is then unchanged.
-bool storeNick(const std::filesystem::path& programDir, std::string_view nick);
+bool storeNick(const SettingsPlace& place, std::string_view nick);
 
 // The credentials stored in "platform.ini"; nothing when the file is missing, too large, or any
 // of the three is missing or unusable (firstBadField).
-std::optional<PlatformCredentials> readStoredCredentials(const std::filesystem::path& programDir);
+std::optional<PlatformCredentials> readStoredCredentials(const SettingsPlace& place);
 
 // Stores the three as the whole of "platform.ini", created 0600 (it holds the secret). False when
 // it could not be written, or a value would not read back as it is; the old file is then
 // unchanged.
-bool storeCredentials(const std::filesystem::path& programDir, const PlatformCredentials& c);
+bool storeCredentials(const SettingsPlace& place, const PlatformCredentials& c);
 
 // The message for a credential the platform dialog cannot take, naming the field (GBK).
 Text badCredentialMessage(CredentialField field);
@@ -51,46 +59,48 @@ Text badCredentialMessage(CredentialField field);
 // and the session switches to the platform the credentials now in force choose (those of the
 // environment, when it has all three, go first; see chooseCredentials). A failed write is said in
 // a message box, and the credentials still hold for this run. False when nothing was taken.
-bool savePlatformCredentials(Session& session, const std::filesystem::path& programDir,
+bool savePlatformCredentials(Session& session, const SettingsPlace& place,
                              const PlatformCredentials& c,
                              const std::optional<PlatformCredentials>& environment);
 
 // The platform dialog's "清除": "platform.ini" is deleted and the session switches to the
 // platform the environment's credentials choose, else the designed one. A file that could not be
 // deleted is said in a message box. False then.
-bool clearPlatformCredentials(Session& session, const std::filesystem::path& programDir,
+bool clearPlatformCredentials(Session& session, const SettingsPlace& place,
                               const std::optional<PlatformCredentials>& environment);
 
 // Start-up, once the controls are bound and before any job: the session on the platform the
 // environment's or the stored credentials choose (startOnPlatform).
-void startOnChosenPlatform(Session& session, const std::filesystem::path& programDir,
+void startOnChosenPlatform(Session& session, const SettingsPlace& place,
                            const std::optional<PlatformCredentials>& environment);
 
 // Start-up: each settings file larger than kSettingsFileLimit is said in a message box. Such a
 // file is not one the program wrote, and every read takes it as missing.
-void reportOversizedSettingsFiles(MainControls& controls, const std::filesystem::path& programDir);
+void reportOversizedSettingsFiles(MainControls& controls, const SettingsPlace& place);
 
 // The caption of the status label for a personal nick.
 Text statusLabelText(std::string_view nick);
 
 // Start-up: the stored nick, when there is one, becomes the session's affiliate nick and is shown
 // on the status label; otherwise the built-in nick is used.
-void loadAffiliateNick(Session& session, const std::filesystem::path& programDir);
+void loadAffiliateNick(Session& session, const SettingsPlace& place);
 
 // The account dialog's "更改": a non-empty `nick` becomes the affiliate nick, is stored and shown;
 // an empty one brings back the built-in nick for this run and leaves the file alone. A failed
 // write is said in a message box (the nick still holds for this run). False when it failed.
-bool saveAffiliateNick(Session& session, const std::filesystem::path& programDir,
+bool saveAffiliateNick(Session& session, const SettingsPlace& place,
                        std::string_view nick);
 
-// Deletes the executable that "config.ini" names, when that is a plain file name
+// A copy that is not installed: deletes the executable that "config.ini" names, when that is a plain file name
 // (isPlainFileName, tested after its conversion to the file system's UTF-8) of a regular file in
 // the program directory, and is not `runningExecutable` (the same file under any path: the
 // running program is never deleted). A name that is not plain deletes nothing: the key must never
 // reach outside the program directory. Once nothing of that name is left to delete (deleted now,
 // never there, or the running program itself) the key is cleared, so a later file that happens to
 // get the name survives; a name kept back (a directory, a failed delete, a refused name) stays.
-void removeOldExecutable(const std::filesystem::path& programDir,
+// An installed copy deletes nothing: its folder belongs to the package manager, and it never
+// replaces itself, so no record of its own can be there.
+void removeOldExecutable(const SettingsPlace& place,
                          const std::filesystem::path& runningExecutable = executablePath());
 
 }  // namespace pinlan

@@ -9,6 +9,7 @@
 #include <wx/weakref.h>
 
 #include "core/session.h"
+#include "app/settings_place.h"
 #include "app/ui_bridge.h"
 #include "app/update_check.h"
 #include "app/widget_controls.h"
@@ -16,14 +17,15 @@
 namespace pinlan {
 
 struct Shell {
-  Shell(std::filesystem::path dir, Endpoints endpoints)
-      : programDir(std::move(dir)), session(controls, std::move(endpoints)) {}
+  Shell(SettingsPlace place, Endpoints endpoints)
+      : settings(std::move(place)), session(controls, std::move(endpoints)) {}
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
 
   UiBridge bridge;
   WidgetControls controls{bridge};
-  std::filesystem::path programDir;
+  // The program's folder, where an update would go, and where the settings files live.
+  SettingsPlace settings;
   // Set by the main window's close, before the jobs are waited for: an update under way (a
   // download, say) then ends at once rather than hold up the end of the program.
   std::atomic<bool> closing = false;

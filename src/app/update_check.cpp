@@ -12,7 +12,11 @@
 
 namespace pinlan {
 
-std::filesystem::path ProgramUpdateHost::programDirectory() { return shell_.programDir; }
+std::filesystem::path ProgramUpdateHost::programDirectory() {
+  return shell_.settings.programDir();
+}
+
+bool ProgramUpdateHost::replacesItself() { return !shell_.settings.installed(); }
 
 Text ProgramUpdateHost::runningExecutableName() {
   // The name goes into "config.ini" as GBK, and the next start turns it back into a file name.
@@ -20,7 +24,7 @@ Text ProgramUpdateHost::runningExecutableName() {
 }
 
 bool ProgramUpdateHost::recordOldExecutable(const Text& name) {
-  return writeIniValue(configFilePath(shell_.programDir), kConfigSection, kOldExecutableKey, name);
+  return writeIniValue(configFilePath(shell_.settings), kConfigSection, kOldExecutableKey, name);
 }
 
 bool ProgramUpdateHost::startProgram(const std::filesystem::path& file) {

@@ -10,7 +10,7 @@ struct Shell;
 
 // The running program as the update sees it: the shell's program directory, the executable
 // under /proc/self/exe, "config.ini" in the program directory, the main window through the
-// shell's bridge. Owned by the shell; may be called from any job thread.
+// shell's bridge; an installed copy only tells of a new version. Owned by the shell; may be called from any job thread.
 class ProgramUpdateHost : public UpdateHost {
  public:
   explicit ProgramUpdateHost(Shell& shell) : shell_(shell) {}
@@ -18,6 +18,8 @@ class ProgramUpdateHost : public UpdateHost {
   ProgramUpdateHost& operator=(const ProgramUpdateHost&) = delete;
 
   std::filesystem::path programDirectory() override;
+  // Not for an installed copy: the package manager owns its file.
+  bool replacesItself() override;
   Text runningExecutableName() override;
   bool recordOldExecutable(const Text& name) override;
   bool startProgram(const std::filesystem::path& file) override;

@@ -5,11 +5,12 @@
 #include <string_view>
 
 #include "client/text.h"
+#include "update/version.h"
 
 namespace pinlan {
 
 // The program's own version; the main window's caption carries the same number.
-inline constexpr std::string_view ownVersion = "1.6";
+inline constexpr std::string_view ownVersion = kProgramVersion;
 
 // The version text announced on the notice page: the bytes between the end of "<p>版本号更新"
 // and the next "下载链接" after it (both GBK, exact case, found by the GBK-aware text search), taken

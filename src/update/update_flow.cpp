@@ -16,6 +16,10 @@ Text updateFileName(std::string_view version) {
   return "Pinlanv." + Text(version) + ".exe";
 }
 
+Text packagedUpdateText(std::string_view version) {
+  return gbkFromUtf8("发现新版本 v") + Text(version) + gbkFromUtf8("，请用软件包管理器更新");
+}
+
 UpdateOutcome UpdateChecker(const Endpoints& endpoints, MainControls& controls, UpdateHost& host,
                             const std::atomic<bool>* cancel) {
   const HttpResult notice = HttpClient::Request({.url = endpoints.noticeUrl, .cancel = cancel});
@@ -24,6 +28,11 @@ UpdateOutcome UpdateChecker(const Endpoints& endpoints, MainControls& controls, 
   const std::optional<Text> latest = offeredVersion(notice.body);
   if (!latest) return UpdateOutcome::noUpdate;
   if (cancel && cancel->load()) return UpdateOutcome::noUpdate;
+  if (!host.replacesItself()) {
+    controls.setText(Control::StatusLabel, packagedUpdateText(*latest));
+    controls.show(Control::StatusLabel, true);
+    return UpdateOutcome::announced;
+  }
   if (!host.askYesNo(gbkFromUtf8("发现新版本是否更新"), gbkFromUtf8("更新提示：")))
     return UpdateOutcome::declined;
   controls.show(Control::StatusLabel, true);

@@ -15,6 +15,7 @@ namespace pinlan {
 // How one check ended.
 enum class UpdateOutcome {
   noUpdate,        // no new version announced, or none that can be used (nothing asked)
+  announced,       // a copy that does not replace itself said so on the status label
   declined,        // the user answered No
   downloadFailed,  // the download's message has been shown; the program runs on
   startFailed,     // downloaded, but the new program did not start; the program runs on
@@ -27,12 +28,18 @@ Text updateFileName(std::string_view version);
 // The check, run once on a job thread of its own by a start that found an earlier result page.
 // Reads the notice page at `endpoints.noticeUrl` (one GET, default time-out). A page
 // that did not arrive whole, lacks a marker, or announces no usable version different from
-// ownVersion ends the check silently (offeredVersion()). Otherwise asks "发现新版本是否更新"
+// ownVersion ends the check silently (offeredVersion()). A host that does not replace itself
+// (an installed copy) is then only told: packagedUpdateText() on the status label, shown,
+// nothing asked and nothing downloaded. Otherwise asks "发现新版本是否更新"
 // under "更新提示：" with Yes and No; on Yes shows the status label (keeping its caption) and runs
 // runUpdate() with the announced version on this thread.
 //
 // `cancel`, when given, is the program's signal that it is closing: the check then ends at the
 // next opportunity without asking or showing anything.
+// The status label's caption for an installed copy that a newer version is announced for (GBK):
+// it names the version and sends the user to the package manager.
+Text packagedUpdateText(std::string_view version);
+
 UpdateOutcome UpdateChecker(const Endpoints& endpoints, MainControls& controls, UpdateHost& host,
                             const std::atomic<bool>* cancel = nullptr);
 

@@ -19,6 +19,10 @@ class UpdateHost {
   // The directory of the running executable; the new version is saved there.
   virtual std::filesystem::path programDirectory() = 0;
 
+  // Whether this copy may download a new version and hand over to it. An installed copy may
+  // not: the package manager owns its file and brings the new version itself.
+  virtual bool replacesItself() { return true; }
+
   // The running executable's file name, without directory.
   virtual Text runningExecutableName() = 0;
 
