@@ -23,6 +23,7 @@
 #include "update/download_progress.h"
 #include "update/downloader.h"
 #include "update/start_program.h"
+#include "update/notice.h"
 #include "update/update_flow.h"
 
 namespace pinlan {
@@ -53,9 +54,11 @@ class FakeHost : public UpdateHost {
 
   bool answerYes = true;
   bool startWorks = true;
+  bool replaces = true;  // false: an installed copy
   Text runningName = kRunningName;  // GBK, as the program gives it
 
   fs::path programDirectory() override { return dir_; }
+  bool replacesItself() override { return replaces; }
   Text runningExecutableName() override { return runningName; }
   bool recordOldExecutable(const Text& name) override {
     std::lock_guard lock(mutex_);
@@ -180,6 +183,59 @@ TEST_F(UpdateStandin, YesDownloadsRecordsStartsTheNewVersionAndCloses) {
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
   EXPECT_NE(st.st_mode & S_IXUSR, 0u);
   EXPECT_EQ(entries().size(), 2u) << "only the new version and its marker";
+}
+
+// The status label as a list of everything it was set to.
+class LabelRecorder : public FakeControls {
+ public:
+  void setText(Control c, const Text& value) override {
+    if (c == Control::StatusLabel) {
+      std::lock_guard lock(mutex_);
+      labels_.push_back(value);
+    }
+    FakeControls::setText(c, value);
+  }
+  std::vector<Text> labels() {
+    std::lock_guard lock(mutex_);
+    return labels_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Text> labels_;
+};
+
+// An installed copy belongs to the package manager: it says once that a new version is there
+// and leaves the rest to it.
+TEST_F(UpdateStandin, AnInstalledCopyOnlySaysSoOnTheStatusLabel) {
+  ASSERT_TRUE(standin->fault("notice_version", "1.7"));
+  host->replaces = false;
+  LabelRecorder label;
+  UpdateOutcome outcome = UpdateOutcome::noUpdate;
+  session->jobs.start([&] { outcome = UpdateChecker(session->endpoints, label, *host); });
+  session->jobs.waitIdle();
+
+  EXPECT_EQ(outcome, UpdateOutcome::announced);
+  const std::vector<Text> labels = label.labels();
+  ASSERT_EQ(labels.size(), 1u);
+  const std::string shown = utf8FromGbk(labels[0]);
+  EXPECT_NE(shown.find("1.7"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("软件包管理器"), std::string::npos) << shown;
+  EXPECT_TRUE(label.isShown(Control::StatusLabel));
+  EXPECT_TRUE(label.messages().empty());
+  EXPECT_TRUE(host->questions().empty());
+  EXPECT_EQ(downloads(), 0);
+  EXPECT_TRUE(host->records().empty());
+  EXPECT_TRUE(host->starts().empty());
+  EXPECT_EQ(host->closes(), 0);
+  EXPECT_TRUE(entries().empty());
+
+  // Our own version announced: nothing to tell.
+  ASSERT_TRUE(standin->fault("notice_version", std::string(ownVersion)));
+  session->jobs.start([&] { outcome = UpdateChecker(session->endpoints, label, *host); });
+  session->jobs.waitIdle();
+  EXPECT_EQ(outcome, UpdateOutcome::noUpdate);
+  EXPECT_EQ(label.labels().size(), 1u);
 }
 
 TEST_F(UpdateStandin, NoLeavesEverythingAsItWas) {
