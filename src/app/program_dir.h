@@ -1,4 +1,4 @@
-// Where the program keeps its two settings files: next to its own executable.
+// The running executable and its folder: where a copy not installed keeps its settings files.
 #pragma once
 
 #include <filesystem>
