@@ -7,11 +7,15 @@ PINLAN_PACKAGES=(
   libwxgtk3.2-dev libwxgtk-webview3.2-dev libwebkit2gtk-4.0-dev
   python3 xvfb xauth fonts-wqy-microhei
   dbus at-spi2-core python3-pyatspi python3-gi gir1.2-gtk-3.0
+  desktop-file-utils appstream
 )
+# What ./package and the package stage of ./test need besides: the shared-library dependencies
+# (dpkg-shlibdeps) and Debian's package checker.
+PINLAN_PACKAGE_TOOLS=(dpkg-dev lintian)
 
-pinlan_install_packages() {
+pinlan_install_packages() {  # pinlan_install_packages [more packages...]
   local missing=()
-  for p in "${PINLAN_PACKAGES[@]}"; do
+  for p in "${PINLAN_PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then
