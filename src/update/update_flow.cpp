@@ -18,7 +18,7 @@ Text updateFileName(std::string_view version) {
 
 Text packagedUpdateText(std::string_view version) {
   // Short enough for the status label's width with a version of a few bytes.
-  return gbkFromUtf8("新版本 v") + Text(version) + gbkFromUtf8("，请用软件包管理器更新");
+  return gbkFromUtf8("发现新版本 v") + Text(version) + gbkFromUtf8("，请用软件包管理器更新");
 }
 
 UpdateOutcome UpdateChecker(const Endpoints& endpoints, MainControls& controls, UpdateHost& host,
