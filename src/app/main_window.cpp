@@ -160,14 +160,8 @@ void buildMainWindow(Shell& shell, wxDialog* window) {
   Session& session = shell.session;
   MainControls& controls = shell.controls;
 
-  // The restriction to the first processor is made at the start of main(), before the toolkit
-  // starts threads of its own, and made again once the window is up (see pinlan_app.cpp).
   window->SetBackgroundColour(colourFromBgr(kWhite));
   window->SetIcon(programIcon());
-
-  if (wxWindow* host = child(window, Control::browserView))
-    shell.controls.attachBrowser(createBrowserView(
-        host, [&session](std::size_t cell) { copyTaoPassword(session, cell); }));
 
   shell.mainWindow = window;
   bindControls(shell, window);
@@ -220,6 +214,16 @@ void buildMainWindow(Shell& shell, wxDialog* window) {
     // no top-level window left, and with the web view in this window it does not get there.
     wxTheApp->ExitMainLoop();
   });
+}
+
+void addBrowserView(Shell& shell) {
+  wxDialog* window = shell.mainWindow.get();
+  if (!window) return;
+  Session& session = shell.session;
+  wxWindow* host = child(window, Control::browserView);
+  shell.controls.attachBrowser(
+      host ? createBrowserView(host, [&session](std::size_t cell) { copyTaoPassword(session, cell); })
+           : nullptr);
 }
 
 void openAccountDialog(Shell& shell) {

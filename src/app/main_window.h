@@ -7,11 +7,18 @@
 
 namespace pinlan {
 
-// Start-up work on the freshly loaded main window, before it is shown: look, icon, web view,
-// controls and events, the settings files, the forum link, and then startUp (core/start_up.h)
-// with the page an earlier run left, if any: the filter boxes, the top-level category load, the
-// stored nick, and either the first search or that page and the update check.
+// Start-up work on the freshly loaded main window, before it is shown: look, icon, controls and
+// events, the settings files, the forum link, and then startUp (core/start_up.h) with the page an
+// earlier run left, if any: the filter boxes, the top-level category load, the stored nick, and
+// either the first search or that page and the update check. The web view is not made here (see
+// addBrowserView); what is shown before it exists is shown once it does.
 void buildMainWindow(Shell& shell, wxDialog* window);
+
+// Makes the web view in the main window's browser host and hands it to the controls, which show
+// in it the last page asked for so far, if any. The view costs more than the rest of the window
+// together, so the program calls this once the window is on screen. Does nothing when the main
+// window is gone.
+void addBrowserView(Shell& shell);
 
 // Attaches the window's controls to the controls the logic drives, by dialog item id, and
 // selects the large-picture display.

@@ -8,7 +8,6 @@
 
 #include <glib-unix.h>
 #include <wx/app.h>
-#include <wx/xrc/xmlres.h>
 
 #include "client/http_client.h"
 #include "app/command_line.h"
@@ -39,9 +38,16 @@ class PinlanApp : public wxApp {
     SetTopWindow(window);
     buildMainWindow(*shell_, window);
     window->Show();
-    // The graphics driver starts threads with the window and gives them a processor mask of
-    // their own; once the window is up they are brought to the first processor too.
-    CallAfter([] { restrictToFirstProcessor(); });
+    // The window is on screen before the web view, which takes longer to make than the rest of
+    // the window together; the view follows on the loop's next turn and shows whatever page was
+    // asked for meanwhile. The graphics driver starts threads with the window and gives them a
+    // processor mask of their own; once the window is up they are brought to the first
+    // processor too.
+    CallAfter([this] {
+      liftRestrictionOnThisThread();
+      if (shell_) addBrowserView(*shell_);
+      restrictToFirstProcessor();
+    });
 
     // A session ending, or a test, asks with SIGTERM: the window closes as if the user closed
     // it, so the jobs are let go and waited for as on any other end.

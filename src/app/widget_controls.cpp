@@ -72,7 +72,12 @@ wxItemContainer* itemsOf(wxWindow* w) {
 
 void WidgetControls::attach(Control c, wxWindow* window) { widgets_[c] = window; }
 
-void WidgetControls::attachBrowser(wxWebView* view) { browser_ = view; }
+void WidgetControls::attachBrowser(wxWebView* view) {
+  browser_ = view;
+  browserAttached_ = true;
+  if (view && pendingTarget_) showInBrowser(view, toWx(*pendingTarget_));
+  pendingTarget_.reset();
+}
 
 wxWindow* WidgetControls::widget(Control c) const {
   const auto at = widgets_.find(c);
@@ -200,7 +205,11 @@ void WidgetControls::notify(const Text& message, const Text& title) {
 
 void WidgetControls::navigate(const Text& target) {
   bridge_.post([this, target] {
-    if (auto* view = dynamic_cast<wxWebView*>(browser_.get())) showInBrowser(view, toWx(target));
+    if (auto* view = dynamic_cast<wxWebView*>(browser_.get())) {
+      showInBrowser(view, toWx(target));
+    } else if (!browserAttached_) {
+      pendingTarget_ = target;
+    }
   });
 }
 

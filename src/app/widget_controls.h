@@ -8,6 +8,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 
 #include <wx/weakref.h>
 #include <wx/window.h>
@@ -38,7 +39,9 @@ class WidgetControls : public MainControls {
 
   // Makes `window` the widget of `c`. UI thread only, before any job starts.
   void attach(Control c, wxWindow* window);
-  // The browser view's widget, which `navigate` drives.
+  // The browser view's widget, which `navigate` drives; null when none could be made. Until this
+  // is called, `navigate` keeps its last target, and the view shows it when it is attached.
+  // UI thread only.
   void attachBrowser(wxWebView* view);
   // The widget of `c`, or null. UI thread only.
   wxWindow* widget(Control c) const;
@@ -67,6 +70,9 @@ class WidgetControls : public MainControls {
   // Written only before the first job starts, read on the UI thread.
   std::map<Control, wxWeakRef<wxWindow>> widgets_;
   wxWeakRef<wxWindow> browser_;
+  // UI thread only.
+  bool browserAttached_ = false;
+  std::optional<Text> pendingTarget_;
 };
 
 }  // namespace pinlan

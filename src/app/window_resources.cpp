@@ -3,6 +3,14 @@
 #include <gtk/gtk.h>
 #include <wx/mstream.h>
 #include <wx/xml/xml.h>
+#include <wx/xrc/xh_bttn.h>
+#include <wx/xrc/xh_choic.h>
+#include <wx/xrc/xh_dlg.h>
+#include <wx/xrc/xh_listb.h>
+#include <wx/xrc/xh_panel.h>
+#include <wx/xrc/xh_radbt.h>
+#include <wx/xrc/xh_sttxt.h>
+#include <wx/xrc/xh_text.h>
 #include <wx/xrc/xmlres.h>
 
 #include "app/link_label.h"
@@ -12,7 +20,16 @@ namespace pinlan {
 
 bool loadWindowResources() {
   wxXmlResource* resources = wxXmlResource::Get();
-  resources->InitAllHandlers();
+  // The classes the layouts use, not all seventy the loader knows: every handler made at start
+  // is start-up time.
+  resources->AddHandler(new wxDialogXmlHandler);
+  resources->AddHandler(new wxPanelXmlHandler);
+  resources->AddHandler(new wxButtonXmlHandler);
+  resources->AddHandler(new wxTextCtrlXmlHandler);
+  resources->AddHandler(new wxChoiceXmlHandler);
+  resources->AddHandler(new wxListBoxXmlHandler);
+  resources->AddHandler(new wxRadioButtonXmlHandler);
+  resources->AddHandler(new wxStaticTextXmlHandler);
   resources->AddHandler(new LabelControlXmlHandler);
   wxMemoryInputStream in(kWindowsXrc.data(), kWindowsXrc.size());
   auto* doc = new wxXmlDocument;

@@ -72,6 +72,38 @@ def window_titles():
     return re.findall(r'^\s*0x[0-9a-f]+ "(.*)":', tree, re.M)
 
 
+def descendant_processes(pid):
+    """The processes started, directly or through others (WebKit may go through bubblewrap), by
+    `pid`."""
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                # The name in parentheses may hold spaces; the parent follows the state after it.
+                parents[int(entry)] = int(f.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, IndexError, ValueError):
+            continue
+    found, frontier = [], [pid]
+    while frontier:
+        parent = frontier.pop()
+        children = [child for child, of in parents.items() if of == parent]
+        found += children
+        frontier += children
+    return found
+
+
+def thread_masks(pid):
+    """The processor mask of every thread of `pid`."""
+    return [os.sched_getaffinity(int(tid)) for tid in os.listdir(f"/proc/{pid}/task")]
+
+
+def process_name(pid):
+    with open(f"/proc/{pid}/comm") as f:
+        return f.read().strip()
+
+
 class GuiTest(unittest.TestCase):
     def setUp(self):
         self.standin = Standin()
@@ -290,6 +322,26 @@ class GuiTest(unittest.TestCase):
         self.assertEqual(self.standin.count("/pinlan.exe"), 0)
         self.assertEqual(os.listdir(self.program_dir), ["pinlan"])
         self.assertFalse(os.path.exists(marker))
+        self.assertEqual(program.close(), 0)
+
+    def test_the_program_keeps_to_one_processor_and_its_web_processes_do_not(self):
+        allowed = os.sched_getaffinity(0)
+        if len(allowed) < 2:
+            self.skipTest("one processor: a restriction to it cannot be told apart")
+        program = self.start()
+        self.wait_for_results(program, "话费充值")
+        pid = program.process.pid
+
+        def held_apart():
+            webkit = [p for p in descendant_processes(pid) if process_name(p).startswith("WebKit")]
+            names = [process_name(p) for p in webkit]
+            return (any(n.startswith("WebKitWebProc") for n in names)
+                    and any(n.startswith("WebKitNetwork") for n in names)
+                    and all(len(mask) == 1 for mask in thread_masks(pid))
+                    and all(mask == allowed for p in webkit for mask in thread_masks(p)))
+
+        wait_until("pinlan's threads on one processor, WebKit's processes on all the test may use",
+                   held_apart)
         self.assertEqual(program.close(), 0)
 
 
