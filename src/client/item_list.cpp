@@ -14,13 +14,13 @@ std::optional<std::vector<ItemRecord>> readItemList(std::string_view answer) {
   for (int n = 0; n < count; ++n) {
     const XmlDoc::Element item = list.child(static_cast<std::uint64_t>(n) + 1);
     ItemRecord& r = items[static_cast<std::size_t>(n)];
-    item.child("click_url").readText(r.click_url);
-    item.child("commission").readText(r.commission);
-    item.child("item_location").readText(r.item_location);
-    item.child("nick").readText(r.nick);
-    item.child("pic_url").readText(r.pic_url);
-    item.child("price").readText(r.price);
-    item.child("title").readText(r.title);
+    item.readText("click_url", r.click_url);
+    item.readText("commission", r.commission);
+    item.readText("item_location", r.item_location);
+    item.readText("nick", r.nick);
+    item.readText("pic_url", r.pic_url);
+    item.readText("price", r.price);
+    item.readText("title", r.title);
   }
   return items;
 }

@@ -405,28 +405,29 @@ std::size_t matchReference(std::string_view rest, char& replacement) {
   }
 }
 
-// `t` (trimmed) with its references decoded, appended to `out`.
-void appendDecoded(std::string_view t, std::string& out) {
+// `t` (trimmed) with its references decoded, written from `out` on (never more bytes than `t`
+// has). Returns the end of what was written. '&' is markup, so memchr finds every one and never
+// a pair's second byte.
+char* decodeInto(std::string_view t, char* out) {
   const char* p = t.data();
-  out.reserve(out.size() + t.size());
-  std::size_t copied = 0;  // t up to here is in out
-  walkChars(
-      p, 0, t.size(), [](Chunk c) { return flagsEqual(c, '&'); }, [](char c) { return c == '&'; },
-      [&](std::size_t at) -> std::size_t {
-        char replacement = 0;
-        const std::size_t len = matchReference(t.substr(at), replacement);
-        if (len == 0) return 1;  // copied as it stands, with the text around it
-        out.append(p + copied, at - copied);
-        out.push_back(replacement);
-        copied = at + len;
-        return len;
-      });
-  out.append(p + copied, t.size() - copied);
+  const char* const end = p + t.size();
+  for (;;) {
+    const auto* amp = static_cast<const char*>(std::memchr(p, '&', static_cast<std::size_t>(end - p)));
+    const char* const runEnd = amp != nullptr ? amp : end;
+    std::memcpy(out, p, static_cast<std::size_t>(runEnd - p));
+    out += runEnd - p;
+    if (amp == nullptr) return out;
+    char replacement = '&';  // copied as it stands, with the text after it
+    const std::size_t len =
+        matchReference(std::string_view(amp, static_cast<std::size_t>(end - amp)), replacement);
+    *out++ = replacement;
+    p = amp + (len == 0 ? 1 : len);
+  }
 }
 
 void assignDecoded(std::string_view t, Text& out) {
-  out.clear();
-  appendDecoded(t, out);
+  out.resize(t.size());
+  out.resize(static_cast<std::size_t>(decodeInto(t, out.data()) - out.data()));
 }
 
 // The value of a stretch that skipped constructs or CDATA sections interrupt. `i` is just
@@ -460,7 +461,7 @@ void XmlDoc::clear() {
   buffer_.clear();
   borrowedData_ = nullptr;
   borrowedSize_ = 0;
-  decoded_.clear();
+  decodedSize_ = 0;
   nodes_.clear();
   children_.clear();
 }
@@ -638,9 +639,16 @@ bool XmlDoc::parse(std::string_view s, bool& sawCommentOpener) {
         std::string_view text(p + j, i - j);
         if (!text.empty() && (isBlank(text.front()) || isBlank(text.back()))) text = trimmed(text);
         if (sawAmpersand) {
-          node.valueBegin = static_cast<std::uint32_t>(decoded_.size());
-          appendDecoded(text, decoded_);
-          node.valueLength = static_cast<std::uint32_t>(decoded_.size() - node.valueBegin);
+          // Decoded values never outgrow the bytes they come from, so one block the size of
+          // the answer holds them all.
+          if (decodedCapacity_ < n) {
+            decoded_.reset(new char[n]);
+            decodedCapacity_ = static_cast<std::uint32_t>(n);
+          }
+          char* const at = decoded_.get() + decodedSize_;
+          node.valueBegin = decodedSize_;
+          node.valueLength = static_cast<std::uint32_t>(decodeInto(text, at) - at);
+          decodedSize_ += node.valueLength;
           node.textKind = kDecoded;
         } else {
           node.valueBegin = static_cast<std::uint32_t>(text.data() - p);
@@ -769,7 +777,7 @@ bool XmlDoc::readNode(std::uint32_t index, Text& value) const {
       assignInterrupted(source(), node.valueBegin, value);
       break;
     case kDecoded:
-      value.assign(decoded_.data() + node.valueBegin, node.valueLength);
+      value.assign(decoded_.get() + node.valueBegin, node.valueLength);
       break;
     default:
       value.assign(source().data() + node.valueBegin, node.valueLength);
@@ -800,6 +808,12 @@ XmlDoc::Element XmlDoc::Element::child(std::string_view name) const {
 
 bool XmlDoc::Element::readText(Text& value) const {
   return doc_ != nullptr && doc_->readNode(index_, value);
+}
+
+bool XmlDoc::Element::readText(std::string_view childName, Text& value) const {
+  if (doc_ == nullptr) return false;
+  const std::uint32_t index = doc_->childNamed(index_, childName);
+  return index != kNone && doc_->readNode(index, value);
 }
 
 }  // namespace pinlan

@@ -44,6 +44,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,7 +115,11 @@ class XmlDoc {
   std::string buffer_;      // the answer, without its comments if it had any
   const char* borrowedData_ = nullptr;
   std::uint32_t borrowedSize_ = 0;
-  std::string decoded_;     // values with references, decoded
+  // Values with references, decoded: decodedSize_ bytes used of decodedCapacity_, kept from
+  // load to load.
+  std::unique_ptr<char[]> decoded_;
+  std::uint32_t decodedSize_ = 0;
+  std::uint32_t decodedCapacity_ = 0;
   std::vector<Node> nodes_;  // document order; nodes_[0] is the root
   // One entry per element but the root, each element's children side by side in document
   // order. A lookup by name scans the keys and reads the name itself only on a likely match.
@@ -146,6 +151,9 @@ class XmlDoc::Element {
 
   // As XmlDoc::readText: false, `value` unchanged, when this is none.
   bool readText(Text& value) const;
+
+  // child(name).readText(value) in one step, for reading the fields of a list's entries.
+  bool readText(std::string_view childName, Text& value) const;
 
  private:
   friend class XmlDoc;
