@@ -1,13 +1,19 @@
 // Loading and reading one page of search results, against pugixml parsing the same bytes.
 //
-// The goal: XmlDoc load plus every read the item list makes stays within 1.5x of pugixml's
-// parse alone (parse_default), both run here side by side.
+// The goal: the program's own item-list read (ReadItemList40: readItemList from the answer's
+// bytes to its item records, every allocation included) takes no longer than pugixml's parse
+// alone (PugixmlParse), both run here side by side. PugixmlParse is what a user of pugixml
+// writes: load_buffer on the caller's bytes with parse_default, which copies them into the
+// document (load_buffer_inplace would not) and decodes entities; it builds the tree and reads
+// nothing, allocates no record and makes no string. The XmlDoc rows below show the parts.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "client/item_list.h"
 #include "client/xml_doc.h"
 
 // The comparison needs pugixml; without it the XmlDoc figures still run on their own.
@@ -79,6 +85,20 @@ const std::vector<std::string>& readPaths() {
   }();
   return paths;
 }
+
+// The program's real read of a result page: the answer's bytes to 40 item records.
+void BM_ReadItemList40(benchmark::State& state) {
+  const std::string& text = answer();
+  for (auto _ : state) {
+    std::optional<std::vector<pinlan::ItemRecord>> items = pinlan::readItemList(text);
+    if (!items || items->size() != 40 || (*items)[39].title.empty()) {
+      state.SkipWithError("bad read");
+    }
+    benchmark::DoNotOptimize(items);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReadItemList40);
 
 // The item list's reads as one parse makes them: seven slots, fresh for the parse and reused
 // from item to item.

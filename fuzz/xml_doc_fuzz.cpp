@@ -1,6 +1,8 @@
-// Any bytes: load them, then walk the tree by the readers' paths and by a path the input picks.
-// A crash, a sanitizer report or a broken promise of the interface (a failed call that touched
-// its target, a load result that disagrees with what the reads find) is a finding. So is any
+// Any bytes: load them, then walk the tree by the readers' paths and by a path the input picks,
+// and again element by element from each path's element. A crash, a sanitizer report or a
+// broken promise of the interface (a failed call that touched its target, a load result that
+// disagrees with what the reads find, a walk that reads otherwise than the path naming the same
+// element, an in-place load that reads otherwise than a copying one) is a finding. So is any
 // difference once the input is shifted by a few leading blanks: they mean nothing outside the
 // root, but they move every byte to another place in the blocks the scans read at a time.
 #include <cstddef>
@@ -18,6 +20,36 @@ void check(bool holds) {
   if (!holds) std::abort();
 }
 
+// The element `at`, reached by walking, must read as `path` does; so must its first children,
+// by position and by name.
+void checkWalk(const pinlan::XmlDoc& doc, const pinlan::XmlDoc::Element& at,
+               const std::string& path, int depth) {
+  int count = -12345;
+  pinlan::Text byPath = "untouched";
+  pinlan::Text byWalk = "untouched";
+  const bool found = doc.childCount(path, count);
+  check(static_cast<bool>(at) == found);
+  check(at.readText(byWalk) == doc.readText(path, byPath));
+  check(byWalk == byPath);
+  check(at.childCount() == (found ? count : 0));
+  if (!found || depth == 0) return;
+  // A found path ends in at most one "/", which selects the same element as without it.
+  const std::string base = path.ends_with('/') ? path.substr(0, path.size() - 1) : path;
+  for (int n = 1; n <= count && n <= 3; ++n) {
+    const std::string childPath = base + "/@" + std::to_string(n);
+    checkWalk(doc, at.child(static_cast<std::uint64_t>(n)), childPath, depth - 1);
+  }
+  check(!at.child(static_cast<std::uint64_t>(count) + 1));
+  // By name: the first child so named, as a path with the name selects it.
+  for (const char* name : {"title", "taobaoke_items", "users", "seller_credit", "score", "a"}) {
+    checkWalk(doc, at.child(std::string_view(name)), base + "/" + name, 0);
+    pinlan::Text inOneStep = "untouched";
+    pinlan::Text viaPath = "untouched";
+    check(at.readText(name, inOneStep) == doc.readText(base + "/" + name, viaPath));
+    check(inOneStep == viaPath);
+  }
+}
+
 // What a count and a read of `path` give, as one string to compare.
 std::string probe(const pinlan::XmlDoc& doc, const std::string& path) {
   int count = -12345;
@@ -25,6 +57,7 @@ std::string probe(const pinlan::XmlDoc& doc, const std::string& path) {
   const bool counted = doc.childCount(path, count);
   const bool read = doc.readText(path, value);
   check(counted == read);
+  checkWalk(doc, doc.element(path), path, 2);
   if (!counted) {
     check(count == -12345 && value == "untouched");
     return "-";
@@ -63,9 +96,9 @@ std::vector<std::string> pathsFor(std::string_view bytes) {
 }
 
 std::vector<std::string> readAll(std::string_view bytes, const std::vector<std::string>& paths,
-                                 bool& loaded) {
+                                 bool& loaded, bool inPlace) {
   pinlan::XmlDoc doc;
-  loaded = doc.load(bytes);
+  loaded = inPlace ? doc.loadInPlace(bytes) : doc.load(bytes);
   std::vector<std::string> results;
   for (const std::string& path : paths) results.push_back(probe(doc, path));
   check((results[1] != "-") == loaded);
@@ -82,11 +115,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const std::vector<std::string> paths = pathsFor(bytes);
   bool loaded = false;
-  const std::vector<std::string> results = readAll(bytes, paths, loaded);
+  const std::vector<std::string> results = readAll(bytes, paths, loaded, false);
+  // In place, from a buffer of exactly the input's size, so a read past it is reported.
+  {
+    const std::vector<char> exact(bytes.begin(), bytes.end());
+    bool inPlaceLoaded = false;
+    check(readAll(std::string_view(exact.data(), exact.size()), paths, inPlaceLoaded, true) ==
+          results);
+    check(inPlaceLoaded == loaded);
+  }
   for (const std::size_t shift : {std::size_t{1}, std::size_t{7}}) {
     const std::string shifted = std::string(shift, ' ') + std::string(bytes);
     bool shiftedLoaded = false;
-    check(readAll(shifted, paths, shiftedLoaded) == results);
+    check(readAll(shifted, paths, shiftedLoaded, shift == 7) == results);
     check(shiftedLoaded == loaded);
   }
   return 0;

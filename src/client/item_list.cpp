@@ -6,22 +6,21 @@ namespace pinlan {
 
 std::optional<std::vector<ItemRecord>> readItemList(std::string_view answer) {
   XmlDoc doc;
-  doc.load(answer);
-  int count = 0;
-  if (!doc.childCount("@1/taobaoke_items/", count)) return std::nullopt;
-  std::vector<ItemRecord> items;
-  items.reserve(static_cast<std::size_t>(count));
-  for (int n = 1; n <= count; ++n) {
-    const Text base = "@1/taobaoke_items/@" + decimal(n) + "/";
-    ItemRecord r;
-    doc.readText(base + "click_url", r.click_url);
-    doc.readText(base + "commission", r.commission);
-    doc.readText(base + "item_location", r.item_location);
-    doc.readText(base + "nick", r.nick);
-    doc.readText(base + "pic_url", r.pic_url);
-    doc.readText(base + "price", r.price);
-    doc.readText(base + "title", r.title);
-    items.push_back(std::move(r));
+  doc.loadInPlace(answer);  // `answer` outlives the document
+  const XmlDoc::Element list = doc.element("@1/taobaoke_items");
+  if (!list) return std::nullopt;
+  const int count = list.childCount();
+  std::vector<ItemRecord> items(static_cast<std::size_t>(count));
+  for (int n = 0; n < count; ++n) {
+    const XmlDoc::Element item = list.child(static_cast<std::uint64_t>(n) + 1);
+    ItemRecord& r = items[static_cast<std::size_t>(n)];
+    item.readText("click_url", r.click_url);
+    item.readText("commission", r.commission);
+    item.readText("item_location", r.item_location);
+    item.readText("nick", r.nick);
+    item.readText("pic_url", r.pic_url);
+    item.readText("price", r.price);
+    item.readText("title", r.title);
   }
   return items;
 }

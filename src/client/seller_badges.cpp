@@ -45,14 +45,14 @@ const char* badgeForScore(int score) {
 
 std::vector<Text> readBadges(std::string_view answer, const Text& pictureBase) {
   XmlDoc doc;
-  doc.load(answer);
-  int count = 0;
-  doc.childCount("@1/users/", count);
+  doc.loadInPlace(answer);  // `answer` outlives the document
+  const XmlDoc::Element users = doc.element("@1/users");
+  const int count = users.childCount();
   std::vector<Text> badges;
   badges.reserve(static_cast<std::size_t>(count));
   for (int n = 1; n <= count; ++n) {
     Text score;  // a user without a score reads as 0, the lowest badge
-    doc.readText("@1/users/@" + decimal(n) + "/seller_credit/score", score);
+    users.child(static_cast<std::uint64_t>(n)).child("seller_credit").child("score").readText(score);
     badges.push_back(pictureBase + "/newrank/" + badgeForScore(integerValue(score)));
   }
   return badges;

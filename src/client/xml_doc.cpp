@@ -405,24 +405,29 @@ std::size_t matchReference(std::string_view rest, char& replacement) {
   }
 }
 
-// `t` (trimmed) with its references decoded, into `out`.
-void assignDecoded(std::string_view t, Text& out) {
+// `t` (trimmed) with its references decoded, written from `out` on (never more bytes than `t`
+// has). Returns the end of what was written. '&' is markup, so memchr finds every one and never
+// a pair's second byte.
+char* decodeInto(std::string_view t, char* out) {
   const char* p = t.data();
-  out.clear();
-  out.reserve(t.size());
-  std::size_t copied = 0;  // t up to here is in out
-  walkChars(
-      p, 0, t.size(), [](Chunk c) { return flagsEqual(c, '&'); }, [](char c) { return c == '&'; },
-      [&](std::size_t at) -> std::size_t {
-        char replacement = 0;
-        const std::size_t len = matchReference(t.substr(at), replacement);
-        if (len == 0) return 1;  // copied as it stands, with the text around it
-        out.append(p + copied, at - copied);
-        out.push_back(replacement);
-        copied = at + len;
-        return len;
-      });
-  out.append(p + copied, t.size() - copied);
+  const char* const end = p + t.size();
+  for (;;) {
+    const auto* amp = static_cast<const char*>(std::memchr(p, '&', static_cast<std::size_t>(end - p)));
+    const char* const runEnd = amp != nullptr ? amp : end;
+    std::memcpy(out, p, static_cast<std::size_t>(runEnd - p));
+    out += runEnd - p;
+    if (amp == nullptr) return out;
+    char replacement = '&';  // copied as it stands, with the text after it
+    const std::size_t len =
+        matchReference(std::string_view(amp, static_cast<std::size_t>(end - amp)), replacement);
+    *out++ = replacement;
+    p = amp + (len == 0 ? 1 : len);
+  }
+}
+
+void assignDecoded(std::string_view t, Text& out) {
+  out.resize(t.size());
+  out.resize(static_cast<std::size_t>(decodeInto(t, out.data()) - out.data()));
 }
 
 // The value of a stretch that skipped constructs or CDATA sections interrupt. `i` is just
@@ -454,11 +459,18 @@ void assignInterrupted(std::string_view s, std::size_t i, Text& out) {
 
 void XmlDoc::clear() {
   buffer_.clear();
+  borrowedData_ = nullptr;
+  borrowedSize_ = 0;
+  decodedSize_ = 0;
   nodes_.clear();
   children_.clear();
 }
 
-bool XmlDoc::load(std::string_view gbkBytes) {
+bool XmlDoc::load(std::string_view gbkBytes) { return loadFrom(gbkBytes, true); }
+
+bool XmlDoc::loadInPlace(std::string_view gbkBytes) { return loadFrom(gbkBytes, false); }
+
+bool XmlDoc::loadFrom(std::string_view gbkBytes, bool copy) {
   clear();
   // Offsets are 32-bit; kNone must stay free as a marker.
   if (gbkBytes.empty() || gbkBytes.size() >= kNone) return false;
@@ -466,19 +478,23 @@ bool XmlDoc::load(std::string_view gbkBytes) {
   // strip only when the parse met a comment opener, or failed on input that may hold one
   // (an opener inside a tag makes the plain parse fail). Until its first comment a document
   // reads the same either way, so a plain parse that met no opener is the right tree.
-  buffer_.assign(gbkBytes);
+  if (copy) {
+    buffer_.assign(gbkBytes);
+  } else {
+    borrowedData_ = gbkBytes.data();
+    borrowedSize_ = static_cast<std::uint32_t>(gbkBytes.size());
+  }
   bool sawCommentOpener = false;
-  if (parse(sawCommentOpener)) return true;
+  if (parse(source(), sawCommentOpener)) return true;
   if (sawCommentOpener || mayHoldComment(gbkBytes)) {
     clear();
-    if (stripComments(gbkBytes, buffer_) && parse(sawCommentOpener)) return true;
+    if (stripComments(gbkBytes, buffer_) && parse(buffer_, sawCommentOpener)) return true;
   }
   clear();
   return false;
 }
 
-bool XmlDoc::parse(bool& sawCommentOpener) {
-  const std::string_view s(buffer_);
+bool XmlDoc::parse(std::string_view s, bool& sawCommentOpener) {
   const char* p = s.data();
   const std::size_t n = s.size();
   // The open elements, on an explicit stack: nesting depth never reaches the call stack.
@@ -604,8 +620,8 @@ bool XmlDoc::parse(bool& sawCommentOpener) {
     Node& node = nodes_.emplace_back();
     node.nameBegin = static_cast<std::uint32_t>(nameBegin);
     node.nameLength = static_cast<std::uint32_t>(nameEnd - nameBegin);
-    node.textBegin = kNone;
-    node.textEnd = kNone;
+    node.valueBegin = 0;
+    node.valueLength = 0;
     node.parent = parent;
     node.childBegin = 0;
     node.childCount = 0;
@@ -613,13 +629,32 @@ bool XmlDoc::parse(bool& sawCommentOpener) {
     rootSeen = true;
     i = j;
     if (!selfClosing) {
-      // The value's character data is scanned here once; a read then mostly just copies it.
+      // The value is settled here, once: a read then only copies it.
       bool sawAmpersand = false;
       i = skipValueText(p, j, n, sawAmpersand);
-      node.textBegin = static_cast<std::uint32_t>(j);
-      node.textEnd = static_cast<std::uint32_t>(i);
-      node.textKind = sawAmpersand ? kMayHoldReference : kPlainText;
-      if (i + 1 < n && (p[i + 1] == '!' || p[i + 1] == '?')) node.textKind |= kInterrupted;
+      if (i + 1 < n && (p[i + 1] == '!' || p[i + 1] == '?')) {
+        node.valueBegin = static_cast<std::uint32_t>(j);
+        node.textKind = kInterrupted;
+      } else {
+        std::string_view text(p + j, i - j);
+        if (!text.empty() && (isBlank(text.front()) || isBlank(text.back()))) text = trimmed(text);
+        if (sawAmpersand) {
+          // Decoded values never outgrow the bytes they come from, so one block the size of
+          // the answer holds them all.
+          if (decodedCapacity_ < n) {
+            decoded_.reset(new char[n]);
+            decodedCapacity_ = static_cast<std::uint32_t>(n);
+          }
+          char* const at = decoded_.get() + decodedSize_;
+          node.valueBegin = decodedSize_;
+          node.valueLength = static_cast<std::uint32_t>(decodeInto(text, at) - at);
+          decodedSize_ += node.valueLength;
+          node.textKind = kDecoded;
+        } else {
+          node.valueBegin = static_cast<std::uint32_t>(text.data() - p);
+          node.valueLength = static_cast<std::uint32_t>(text.size());
+        }
+      }
       open.push_back(Open{index, kNone, prevSibling});
     }
   }
@@ -648,7 +683,7 @@ std::uint32_t XmlDoc::select(std::string_view path) const {
   if (nodes_.empty() || path.empty()) return kNone;
   const char* p = path.data();
   const std::size_t n = path.size();
-  const char* names = buffer_.data();
+  const char* names = source().data();
   std::uint64_t slashes = 0;
   const bool quick = quickSeparators(path, slashes);
   const auto segmentEnd = [&](std::size_t from) {
@@ -684,29 +719,39 @@ std::uint32_t XmlDoc::select(std::string_view path) const {
         if (c < '0' || c > '9') return kNone;
         if (position <= node.childCount) position = position * 10 + static_cast<unsigned>(c - '0');
       }
-      if (k == i + 1 || position == 0 || position > node.childCount) return kNone;
-      current = children_[node.childBegin + position - 1].node;
+      if (k == i + 1) return kNone;
+      current = childAt(current, position);
+      if (current == kNone) return kNone;
       i = k;
       continue;
     }
     end = segmentEnd(i);
     segment = path.substr(i, end - i);
     i = end;
-    const std::uint64_t key = nameKey(segment.data(), segment.size());
-    const Child* first = children_.data() + node.childBegin;
-    const Child* last = first + node.childCount;
-    std::uint32_t found = kNone;
-    for (const Child* child = first; child != last; ++child) {
-      if (child->key == key &&
-          sameAfterKey(names + child->nameBegin, segment.data(), segment.size())) {
-        found = child->node;
-        break;
-      }
-    }
-    if (found == kNone) return kNone;
-    current = found;
+    current = childNamed(current, segment);
+    if (current == kNone) return kNone;
   }
   return current;
+}
+
+std::uint32_t XmlDoc::childAt(std::uint32_t parent, std::uint64_t position) const {
+  const Node& node = nodes_[parent];
+  if (position == 0 || position > node.childCount) return kNone;
+  return children_[node.childBegin + position - 1].node;
+}
+
+std::uint32_t XmlDoc::childNamed(std::uint32_t parent, std::string_view name) const {
+  const Node& node = nodes_[parent];
+  const char* names = source().data();
+  const std::uint64_t key = nameKey(name.data(), name.size());
+  const Child* first = children_.data() + node.childBegin;
+  const Child* last = first + node.childCount;
+  for (const Child* child = first; child != last; ++child) {
+    if (child->key == key && sameAfterKey(names + child->nameBegin, name.data(), name.size())) {
+      return child->node;
+    }
+  }
+  return kNone;
 }
 
 bool XmlDoc::childCount(std::string_view path, int& count) const {
@@ -722,24 +767,53 @@ bool XmlDoc::childCount(std::string_view path, int& count) const {
 bool XmlDoc::readText(std::string_view path, Text& value) const {
   const std::uint32_t index = select(path);
   if (index == kNone) return false;
+  return readNode(index, value);
+}
+
+bool XmlDoc::readNode(std::uint32_t index, Text& value) const {
   const Node& node = nodes_[index];
-  if (node.textBegin == kNone) {
-    value.clear();
-    return true;
-  }
-  const std::string_view s(buffer_);
-  if (node.textKind & kInterrupted) {
-    assignInterrupted(s, node.textBegin, value);
-    return true;
-  }
-  std::string_view text = s.substr(node.textBegin, node.textEnd - node.textBegin);
-  if (!text.empty() && (isBlank(text.front()) || isBlank(text.back()))) text = trimmed(text);
-  if (node.textKind & kMayHoldReference) {
-    assignDecoded(text, value);
-  } else {
-    value.assign(text.data(), text.size());
+  switch (node.textKind) {
+    case kInterrupted:
+      assignInterrupted(source(), node.valueBegin, value);
+      break;
+    case kDecoded:
+      value.assign(decoded_.get() + node.valueBegin, node.valueLength);
+      break;
+    default:
+      value.assign(source().data() + node.valueBegin, node.valueLength);
+      break;
   }
   return true;
+}
+
+XmlDoc::Element XmlDoc::element(std::string_view path) const { return Element(this, select(path)); }
+
+int XmlDoc::Element::childCount() const {
+  if (doc_ == nullptr) return 0;
+  const std::uint32_t children = doc_->nodes_[index_].childCount;
+  return children > static_cast<std::uint32_t>(std::numeric_limits<int>::max())
+             ? std::numeric_limits<int>::max()
+             : static_cast<int>(children);
+}
+
+XmlDoc::Element XmlDoc::Element::child(std::uint64_t position) const {
+  if (doc_ == nullptr) return {};
+  return Element(doc_, doc_->childAt(index_, position));
+}
+
+XmlDoc::Element XmlDoc::Element::child(std::string_view name) const {
+  if (doc_ == nullptr) return {};
+  return Element(doc_, doc_->childNamed(index_, name));
+}
+
+bool XmlDoc::Element::readText(Text& value) const {
+  return doc_ != nullptr && doc_->readNode(index_, value);
+}
+
+bool XmlDoc::Element::readText(std::string_view childName, Text& value) const {
+  if (doc_ == nullptr) return false;
+  const std::uint32_t index = doc_->childNamed(index_, childName);
+  return index != kNone && doc_->readNode(index, value);
 }
 
 }  // namespace pinlan

@@ -1,4 +1,4 @@
-// One parsed platform answer, read by short node paths.
+// One parsed platform answer, read by short node paths or walked element by element.
 //
 // The answer is GBK text, its characters told apart by the pair rule of text.h: a valid pair is
 // one character everywhere, in markup, names, values and paths (its second byte is never read
@@ -34,11 +34,17 @@
 // stands. Processing instructions and other skipped constructs inside the stretch do not end
 // it; they are left out of the value.
 //
+// Walking: element(path) finds an element once; its children are then reached by position or
+// by name without another path, which is how a list reader reads the fields of each entry.
+// Both ways give the same elements and the same values.
+//
 // One XmlDoc belongs to one reader: a load must not overlap any other call on the same
-// document. Reads keep no state, so a loaded document may be read from several threads.
+// document, nor any use of an Element taken from it. Reads keep no state, so a loaded document
+// may be read from several threads.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,9 +55,16 @@ namespace pinlan {
 
 class XmlDoc {
  public:
+  class Element;
+
   // Parses `gbkBytes`, replacing the previous tree in every case. Returns true when a tree was
   // built; on false the document is empty and every later count or read finds nothing.
   bool load(std::string_view gbkBytes);
+
+  // As load, but the document reads `gbkBytes` where they stand instead of keeping a copy
+  // (it still copies an answer that holds a comment, to take the comments out). The bytes
+  // must stay alive and unchanged until the next load or the document's end.
+  bool loadInPlace(std::string_view gbkBytes);
 
   // When `path` selects an element: sets `count` to its number of child elements and returns
   // true. Otherwise returns false and leaves `count` unchanged.
@@ -61,29 +74,52 @@ class XmlDoc {
   // returns true. Otherwise returns false and leaves `value` unchanged.
   bool readText(std::string_view path, Text& value) const;
 
+  // The element `path` selects, or none.
+  Element element(std::string_view path) const;
+
  private:
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
   struct Node {
     std::uint32_t nameBegin;  // offset of the name in buffer_
     std::uint32_t nameLength;
-    std::uint32_t textBegin;   // offset just after the start tag's '>', kNone if self-closing
-    std::uint32_t textEnd;     // the first markup after textBegin (character data ends there)
+    // The text value, settled by the load for all but interrupted values: the trimmed bytes
+    // as they stand in the answer (kPlainText) or decoded into decoded_ (kDecoded). For
+    // kInterrupted, valueBegin is just after the start tag and the read assembles the value.
+    std::uint32_t valueBegin;
+    std::uint32_t valueLength;
     std::uint32_t parent;      // kNone for the root
     std::uint32_t childBegin;  // first entry of this element's children in children_
     std::uint32_t childCount;
-    std::uint32_t textKind;  // kPlainText or a combination of the two flags below
+    std::uint32_t textKind;
   };
   static constexpr std::uint32_t kPlainText = 0;
-  static constexpr std::uint32_t kMayHoldReference = 1;  // an '&' stands in [textBegin, textEnd)
-  static constexpr std::uint32_t kInterrupted = 2;  // a "<?" or "<!" construct stands at textEnd
+  static constexpr std::uint32_t kDecoded = 1;
+  static constexpr std::uint32_t kInterrupted = 2;  // a "<?" or "<!" construct ends the text
 
   void clear();
-  // Builds the tree from buffer_. Stops, false, at a comment opener, setting the flag.
-  bool parse(bool& sawCommentOpener);
+  bool loadFrom(std::string_view gbkBytes, bool copy);
+  // Builds the tree from `s`, the bytes source() will show. Stops, false, at a comment
+  // opener, setting the flag.
+  bool parse(std::string_view s, bool& sawCommentOpener);
   std::uint32_t select(std::string_view path) const;
+  std::uint32_t childAt(std::uint32_t parent, std::uint64_t position) const;
+  std::uint32_t childNamed(std::uint32_t parent, std::string_view name) const;
+  bool readNode(std::uint32_t index, Text& value) const;
+  // The answer's bytes being read: the caller's after loadInPlace, else buffer_.
+  std::string_view source() const {
+    return borrowedData_ != nullptr ? std::string_view(borrowedData_, borrowedSize_)
+                                    : std::string_view(buffer_);
+  }
 
-  std::string buffer_;       // the answer, without its comments if it had any
+  std::string buffer_;      // the answer, without its comments if it had any
+  const char* borrowedData_ = nullptr;
+  std::uint32_t borrowedSize_ = 0;
+  // Values with references, decoded: decodedSize_ bytes used of decodedCapacity_, kept from
+  // load to load.
+  std::unique_ptr<char[]> decoded_;
+  std::uint32_t decodedSize_ = 0;
+  std::uint32_t decodedCapacity_ = 0;
   std::vector<Node> nodes_;  // document order; nodes_[0] is the root
   // One entry per element but the root, each element's children side by side in document
   // order. A lookup by name scans the keys and reads the name itself only on a likely match.
@@ -93,6 +129,39 @@ class XmlDoc {
     std::uint32_t nameBegin;  // the child's name in buffer_, here to spare a look at nodes_
   };
   std::vector<Child> children_;
+};
+
+// An element of a loaded document, or none. It stays valid until the document's next load or
+// its end; an Element that selects nothing gives nothing from every step.
+class XmlDoc::Element {
+ public:
+  Element() = default;
+
+  explicit operator bool() const { return doc_ != nullptr; }
+
+  // Its number of child elements; 0 for none.
+  int childCount() const;
+
+  // The `position`-th child element counted from 1, as a path's "@N" step.
+  Element child(std::uint64_t position) const;
+
+  // The first child element whose name equals `name` byte for byte (a name starting with '@'
+  // is a name here, not a position).
+  Element child(std::string_view name) const;
+
+  // As XmlDoc::readText: false, `value` unchanged, when this is none.
+  bool readText(Text& value) const;
+
+  // child(name).readText(value) in one step, for reading the fields of a list's entries.
+  bool readText(std::string_view childName, Text& value) const;
+
+ private:
+  friend class XmlDoc;
+  Element(const XmlDoc* doc, std::uint32_t index)
+      : doc_(index == kNone ? nullptr : doc), index_(index) {}
+
+  const XmlDoc* doc_ = nullptr;
+  std::uint32_t index_ = 0;
 };
 
 }  // namespace pinlan

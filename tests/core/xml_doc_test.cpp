@@ -619,5 +619,133 @@ TEST(XmlDocAnswers, Categories) {
   EXPECT_EQ(readList(doc, "@1/item_cats/", {"cid", "name"}), expected);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Walking by element, and reading the caller's bytes in place
+
+// Every element of `doc` reached by position from `at`, each checked against the path that
+// names it: the same count and the same value.
+void expectWalkMatchesPaths(const XmlDoc& doc, const XmlDoc::Element& at, const std::string& path) {
+  SCOPED_TRACE(path);
+  int count = -1;
+  ASSERT_TRUE(doc.childCount(path, count));
+  EXPECT_EQ(at.childCount(), count);
+  Text byPath = "unset";
+  Text byWalk = "unset";
+  ASSERT_TRUE(doc.readText(path, byPath));
+  ASSERT_TRUE(at.readText(byWalk));
+  EXPECT_EQ(byWalk, byPath);
+  for (int n = 1; n <= count; ++n) {
+    expectWalkMatchesPaths(doc, at.child(static_cast<std::uint64_t>(n)),
+                           path + "/@" + std::to_string(n));
+  }
+  EXPECT_FALSE(at.child(static_cast<std::uint64_t>(count) + 1));
+  EXPECT_FALSE(at.child(std::uint64_t{0}));
+}
+
+TEST(XmlDocWalk, EveryElementReadsAsItsPathInBothLoads) {
+  const std::string documents[] = {
+      kPathFixture,
+      // Interrupted and CDATA values, references next to blanks and pairs, empty elements.
+      "<r> <a> x &amp; y <?pi?> z</a><b><![CDATA[ &lt; ]]></b><c/><d></d>"
+      "<e>\xca\xd6&lt;\x81&gt;\x80 </e><f>&amp</f><g>\t&quote;&apos; </g></r>",
+      // A comment makes the in-place load fall back to a copy without it.
+      "<r><!-- <x>gone</x> --><a>1 &amp; <!-- cut -->2</a><b>&l<!---->t;</b></r>",
+  };
+  for (const std::string& text : documents) {
+    SCOPED_TRACE(text);
+    for (const bool inPlace : {false, true}) {
+      XmlDoc doc;
+      ASSERT_TRUE(inPlace ? doc.loadInPlace(text) : doc.load(text));
+      const XmlDoc::Element root = doc.element("@1");
+      ASSERT_TRUE(root);
+      expectWalkMatchesPaths(doc, root, "@1");
+    }
+  }
+}
+
+TEST(XmlDocWalk, ByNameTakesTheFirstMatchAndNoneStaysNone) {
+  XmlDoc doc;
+  ASSERT_TRUE(doc.load("<r><a>x</a><@1>by name</@1><t>1</t><t>2</t><ti>3</ti><title>4</title></r>"));
+  const XmlDoc::Element root = doc.element("@1/");
+  struct Case {
+    const char* name;
+    const char* value;  // nullptr: nothing
+  };
+  const Case cases[] = {{"t", "1"},     {"ti", "3"}, {"title", "4"}, {"tit", nullptr},
+                        {"@1", "by name"}, {"", nullptr}, {"T", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Text viaChild = "kept";
+    Text inOneStep = "kept";
+    EXPECT_EQ(root.child(std::string_view(c.name)).readText(viaChild), c.value != nullptr);
+    EXPECT_EQ(root.readText(c.name, inOneStep), c.value != nullptr);
+    EXPECT_EQ(viaChild, c.value != nullptr ? c.value : "kept");
+    EXPECT_EQ(inOneStep, viaChild);
+  }
+
+  // Nothing found, a default Element and a failed load give nothing at every step.
+  XmlDoc failed;
+  EXPECT_FALSE(failed.loadInPlace("<r><a>open</r>"));
+  for (const XmlDoc::Element& none :
+       {doc.element("@1/zz"), XmlDoc::Element(), failed.element("@1"), root.child("zz").child("a")}) {
+    Text value = "kept";
+    EXPECT_FALSE(none);
+    EXPECT_EQ(none.childCount(), 0);
+    EXPECT_FALSE(none.child(1));
+    EXPECT_FALSE(none.readText(value));
+    EXPECT_FALSE(none.readText("a", value));
+    EXPECT_EQ(value, "kept");
+  }
+}
+
+// The value rule for references, spelled out as simply as it can be and compared with what the
+// load settles, over every short mix of the pieces that trip a decoder (references cut short,
+// an '&' at either end, blanks at the ends, pairs and stray bytes next to an '&'), each
+// shifted through a scan block.
+Text decodedBySpec(std::string_view inner) {
+  const std::string_view blanks = " \t\r\n";
+  const std::size_t first = inner.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return "";
+  inner = inner.substr(first, inner.find_last_not_of(blanks) - first + 1);
+  const std::pair<std::string_view, char> references[] = {
+      {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&apos;", '\''}, {"&quote;", '"'}};
+  Text out;
+  std::size_t i = 0;
+  while (i < inner.size()) {
+    bool matched = false;
+    for (const auto& [reference, character] : references) {
+      if (inner.substr(i).starts_with(reference)) {
+        out += character;
+        i += reference.size();
+        matched = true;
+        break;
+      }
+    }
+    if (!matched) out += inner[i++];
+  }
+  return out;
+}
+
+TEST(XmlDocText, DecodedValuesMatchTheRuleAtEveryShift) {
+  const std::vector<std::string> pieces = {"&amp;", "&lt;", "&quote;", "&quot;", "&", "&am", "&apos",
+                                           " ",     "\xca\xd6", "\x81", "a;"};
+  std::vector<std::string> inners;
+  for (const std::string& a : pieces) {
+    for (const std::string& b : pieces) {
+      for (const std::string& c : pieces) inners.push_back(a + b + c);
+    }
+  }
+  for (std::size_t shift = 0; shift <= 16; ++shift) {
+    for (const std::string& inner : inners) {
+      const std::string text = "<r>" + std::string(shift, 'x') + "<v>" + inner + "</v></r>";
+      XmlDoc doc;
+      ASSERT_TRUE(doc.loadInPlace(text)) << inner;
+      Text value;
+      ASSERT_TRUE(doc.element("@1").readText("v", value));
+      ASSERT_EQ(value, decodedBySpec(inner)) << "shift " << shift << ": " << inner;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pinlan
