@@ -4,6 +4,9 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <chrono>
+#include <string>
+
 #include "client/encoding.h"
 #include "core/search.h"
 #include "core/search_state.h"
@@ -61,28 +64,73 @@ std::string fetch(const std::string& url) {
   return body;
 }
 
-// The floor: the same two exchanges (items, then the sellers of those items) by plain libcurl,
-// with freshly signed URLs as the platform demands.
-void BM_PlainCurlSameTwoExchanges(benchmark::State& state) {
-  const Text gateway = standin().baseUrl() + "/router/rest";
+// The floor's two exchanges: items, then the sellers of those items, by plain libcurl with
+// freshly signed URLs as the platform demands.
+struct PlainExchanges {
+  Text gateway = standin().baseUrl() + "/router/rest";
   SearchQuery q;
-  q.keyword = keyword();
-  q.nick = Text(kBuiltInNick);
-  q.pageNumber = 1;
-  // The nicks the search will ask for, once, outside the timing.
-  Text nicks;
-  {
+  Text nicks;  // the nicks the search will ask for, learnt once, outside the timing
+
+  PlainExchanges() {
+    q.keyword = keyword();
+    q.nick = Text(kBuiltInNick);
+    q.pageNumber = 1;
     const std::string answer = fetch(buildItemsRequest(q, currentTimestamp(), gateway).url);
     for (std::size_t p = answer.find("<nick>"); p != std::string::npos; p = answer.find("<nick>", p + 1)) {
       const std::size_t end = answer.find("</nick>", p);
       nicks += (nicks.empty() ? "" : ",") + gbkFromUtf8(answer.substr(p + 6, end - p - 6));
     }
   }
-  for (auto _ : state) {
+  void run() const {
     benchmark::DoNotOptimize(fetch(buildItemsRequest(q, currentTimestamp(), gateway).url));
     benchmark::DoNotOptimize(fetch(buildUsersRequest(nicks, currentTimestamp(), gateway).url));
   }
+};
+
+void BM_PlainCurlSameTwoExchanges(benchmark::State& state) {
+  const PlainExchanges plain;
+  for (auto _ : state) plain.run();
 }
 BENCHMARK(BM_PlainCurlSameTwoExchanges)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Enter to the page with badges over the floor's two exchanges, alternating inside one loop so
+// drift of the machine hits both alike, with the gateway answering range(0) ms after each
+// request (the stand-in's delay, the same for both sides): on loopback with no delay the
+// network's share is small, against a real gateway it is most of the wait. The program's side
+// includes everything from the keyword read to the page file written and navigated to; the
+// floor's only the signing of both requests and the two transfers. "ratio" is the first over the
+// second.
+void BM_SearchOverPlainCurl(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const test::ScopedTempDir tmp("bench");
+  test::FakeControls controls;
+  Session session(controls, Endpoints::onServer(standin().baseUrl()));
+  installDefaultSteps(session);
+  controls.setText(Control::keywordBox, keyword());
+  const PlainExchanges plain;
+  if (state.range(0) > 0 &&
+      !standin().fault("delay", std::to_string(static_cast<double>(state.range(0)) / 1000.0)))
+    state.SkipWithError("the stand-in refused the delay");
+  Clock::duration program{}, floor{};
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    startSearch(session);
+    session.jobs.waitIdle();
+    const auto t1 = Clock::now();
+    plain.run();
+    const auto t2 = Clock::now();
+    program += t1 - t0;
+    floor += t2 - t1;
+  }
+  standin().fault("none");
+  if (controls.navigations().empty()) state.SkipWithError("no page was shown");
+  const double p = std::chrono::duration<double, std::milli>(program).count();
+  const double f = std::chrono::duration<double, std::milli>(floor).count();
+  const double n = static_cast<double>(state.iterations());
+  state.counters["program_ms"] = p / n;
+  state.counters["plain_ms"] = f / n;
+  state.counters["ratio"] = f > 0 ? p / f : 0;
+}
+BENCHMARK(BM_SearchOverPlainCurl)->Arg(0)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

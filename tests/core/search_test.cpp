@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "client/encoding.h"
@@ -261,6 +263,48 @@ TEST_F(Overtaken, ParseWithItemsTakesNothingAndStartsNoLookup) {
                 olderThenNewer());
   session.jobs.waitIdle();
   expectNothingChanged();
+}
+
+// The lookup follows the parse on the search's own job thread, once the gate is let go (the real
+// lookup takes the gate itself, so one run inside the parse's effect would never end); a parse
+// on any other thread (the UI thread showing a stored page) must not wait for the network.
+TEST_F(SearchFixture, TheLookupFollowsTheParseOnItsJobThreadAndElsewhereOnANewOne) {
+  const Bytes answer = "<r><taobaoke_items><i><nick>other</nick></i></taobaoke_items></r>";
+  struct Seen {
+    std::thread::id thread;
+    bool gateFree = false;
+    bool itemsTaken = false;
+  };
+  std::mutex mutex;
+  std::optional<Seen> seen;
+  session.steps.lookupCredit = [&](Session& s, std::uint64_t serial) {
+    Seen here{std::this_thread::get_id(), s.newestGate.try_lock(), false};
+    if (here.gateFree) s.newestGate.unlock();
+    here.itemsTaken = s.state.with([&](SearchState& st) { return st.itemsSerial == serial; });
+    std::lock_guard lock(mutex);
+    seen = here;
+  };
+  for (const bool fromJob : {true, false}) {
+    SCOPED_TRACE(fromJob ? "parse on a job" : "parse on the test's thread");
+    seen.reset();
+    const std::uint64_t serial = beginSearch(session, [](SearchState&) {});
+    std::thread::id parseThread;
+    if (fromJob) {
+      session.jobs.start([&] {
+        parseThread = std::this_thread::get_id();
+        parseItemList(session, answer, serial);
+      });
+    } else {
+      parseThread = std::this_thread::get_id();
+      parseItemList(session, answer, serial);
+    }
+    session.jobs.waitIdle();
+    std::lock_guard lock(mutex);
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->thread == parseThread, fromJob);
+    EXPECT_TRUE(seen->gateFree);
+    EXPECT_TRUE(seen->itemsTaken);
+  }
 }
 
 TEST_F(Overtaken, PageBuildWritesAndShowsNothing) {
