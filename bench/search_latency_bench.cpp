@@ -4,7 +4,12 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <stdlib.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "client/encoding.h"
@@ -44,6 +49,33 @@ void BM_SearchEnterToPageWritten(benchmark::State& state) {
   state.counters["items"] = static_cast<double>(session.state.with([](SearchState& s) { return s.items.size(); }));
 }
 BENCHMARK(BM_SearchEnterToPageWritten)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A runtime folder on tmpfs for as long as it lives, as $XDG_RUNTIME_DIR; the value before
+// comes back after.
+class TmpfsRuntimeFolder {
+ public:
+  TmpfsRuntimeFolder() {
+    char name[] = "/dev/shm/pinlan-bench-XXXXXX";
+    if (::mkdtemp(name) == nullptr) return;  // made 0700
+    path_ = name;
+    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) previous_ = old;
+    ::setenv("XDG_RUNTIME_DIR", name, 1);
+  }
+  ~TmpfsRuntimeFolder() {
+    if (path_.empty()) return;
+    if (previous_) ::setenv("XDG_RUNTIME_DIR", previous_->c_str(), 1);
+    else ::unsetenv("XDG_RUNTIME_DIR");
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TmpfsRuntimeFolder(const TmpfsRuntimeFolder&) = delete;
+  TmpfsRuntimeFolder& operator=(const TmpfsRuntimeFolder&) = delete;
+  bool made() const { return !path_.empty(); }
+
+ private:
+  std::string path_;
+  std::optional<std::string> previous_;
+};
 
 size_t append(char* data, size_t size, size_t count, void* out) {
   static_cast<std::string*>(out)->append(data, size * count);
@@ -100,9 +132,15 @@ BENCHMARK(BM_PlainCurlSameTwoExchanges)->Unit(benchmark::kMillisecond)->UseRealT
 // includes everything from the keyword read to the page file written and navigated to; the
 // floor's only the signing of both requests and the two transfers. "ratio" is the first over the
 // second.
+//
+// range(1) = 1 keeps the page on tmpfs (/dev/shm) as a desktop session's $XDG_RUNTIME_DIR
+// (/run/user/UID) does; 0 in the temporary folder, on disk on a machine whose /tmp is.
 void BM_SearchOverPlainCurl(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   const test::ScopedTempDir tmp("bench");
+  const std::optional<TmpfsRuntimeFolder> tmpfs =
+      state.range(1) == 1 ? std::make_optional<TmpfsRuntimeFolder>() : std::nullopt;
+  if (tmpfs && !tmpfs->made()) state.SkipWithError("no /dev/shm to hold the page");
   test::FakeControls controls;
   Session session(controls, Endpoints::onServer(standin().baseUrl()));
   installDefaultSteps(session);
@@ -131,6 +169,11 @@ void BM_SearchOverPlainCurl(benchmark::State& state) {
   state.counters["plain_ms"] = f / n;
   state.counters["ratio"] = f > 0 ? p / f : 0;
 }
-BENCHMARK(BM_SearchOverPlainCurl)->Arg(0)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchOverPlainCurl)
+    ->Args({0, 0})
+    ->Args({50, 0})
+    ->Args({50, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
