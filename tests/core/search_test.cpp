@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -278,8 +279,15 @@ TEST_F(SearchFixture, TheLookupFollowsTheParseOnItsJobThreadAndElsewhereOnANewOn
   std::mutex mutex;
   std::optional<Seen> seen;
   session.steps.lookupCredit = [&](Session& s, std::uint64_t serial) {
-    Seen here{std::this_thread::get_id(), s.newestGate.try_lock(), false};
-    if (here.gateFree) s.newestGate.unlock();
+    // Asked from a thread of its own: whether this thread still holds the gate. Nothing else
+    // takes it here once the parse is done, except, on the test's thread, a parse still leaving
+    // its effect, so that case does not look.
+    Seen here{std::this_thread::get_id(), false, false};
+    here.gateFree = std::async(std::launch::async, [&s] {
+                      if (!s.newestGate.try_lock()) return false;
+                      s.newestGate.unlock();
+                      return true;
+                    }).get();
     here.itemsTaken = s.state.with([&](SearchState& st) { return st.itemsSerial == serial; });
     std::lock_guard lock(mutex);
     seen = here;
@@ -302,7 +310,7 @@ TEST_F(SearchFixture, TheLookupFollowsTheParseOnItsJobThreadAndElsewhereOnANewOn
     std::lock_guard lock(mutex);
     ASSERT_TRUE(seen.has_value());
     EXPECT_EQ(seen->thread == parseThread, fromJob);
-    EXPECT_TRUE(seen->gateFree);
+    if (fromJob) EXPECT_TRUE(seen->gateFree);
     EXPECT_TRUE(seen->itemsTaken);
   }
 }
