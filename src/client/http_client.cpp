@@ -48,58 +48,98 @@ Text upperAscii(std::string_view s) {
 
 bool blankProxy(std::string_view proxy) {
   // Blank means nothing but ASCII spaces and full-width spaces (A1 A1, removed as characters).
+  if (proxy.find('\xA1') == std::string_view::npos)
+    return proxy.find_first_not_of(' ') == std::string_view::npos;
   return replaceAll(proxy, "\xA1\xA1", "").find_first_not_of(' ') == Text::npos;
 }
 
-Text headerBlockFor(const HttpRequest& request, bool post, std::string_view url) {
-  Text block = request.extraHeaders;
-  if (!block.empty() && block.back() != '\n') block.append("\r\n");
-  if (request.defaultHeaders) {
-    if (findTextNoCase(block, "Accept: ") < 0) block.append("Accept: */*\r\n");
-    if (findTextNoCase(block, "Referer: ") < 0)
-      block.append("Referer: ").append(url).append("\r\n");
-    if (findTextNoCase(block, "Accept-Language: ") < 0)
-      block.append("Accept-Language: zh-cn\r\n");
-  }
-  if (post && !request.postBody.empty()) {
-    if (findTextNoCase(block, "Content-Type: ") < 0)
-      block.append("Content-Type: application/x-www-form-urlencoded\r\n");
-    block.append("Content-Length: ")
-        .append(decimal(static_cast<long long>(request.postBody.size())));
-    block.append("\r\n");
-  }
-  return block;
+// Which of the names that decide on the default lines the caller's lines hold. Only the
+// caller's lines are searched: none of the lines of ours can hold one (each name ends in ": ",
+// and the URL in the Referer line goes out escaped, without a space), and no match can run
+// across a line ending, so the answer is the same as for the whole block as sent.
+struct CallerNames {
+  bool accept = false, referer = false, language = false, contentType = false;  // anywhere
+  bool acceptLine = false, contentTypeLine = false, contentLengthLine = false;  // as a line
+};
+
+// Whether a line of the block is a header named `name` (any letter case). This, not the
+// substring search that decides on the defaults, is what makes libcurl leave out a line of its
+// own.
+bool isHeaderLine(std::string_view line, std::string_view name) {
+  return line.size() > name.size() && line[name.size()] == ':' &&
+         equalsNoCase(line.substr(0, name.size()), name);
 }
 
 // Accept-Encoding goes through libcurl's own option, which sends the same line and also decodes
 // what the server encodes: a compressed body handed over as it came would be no use to anyone.
-bool addHeaderLines(CurlEasy& easy, std::string_view block) {
+bool addCallerLines(CurlEasy& easy, std::string_view block, CallerNames& names) {
+  if (block.empty()) return true;
+  names.accept = findTextNoCase(block, "Accept: ") >= 0;
+  names.referer = findTextNoCase(block, "Referer: ") >= 0;
+  names.language = findTextNoCase(block, "Accept-Language: ") >= 0;
+  names.contentType = findTextNoCase(block, "Content-Type: ") >= 0;
+  Text line;
   while (!block.empty()) {
     const std::size_t nl = block.find('\n');
-    std::string_view line = block.substr(0, nl);
-    block = nl == std::string_view::npos ? std::string_view{} : block.substr(nl + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty()) continue;
-    if (equalsNoCase(line.substr(0, kEncodingHeader.size()), kEncodingHeader)) {
-      const Text value = trimBlanks(line.substr(kEncodingHeader.size()));
+    std::string_view piece = block.substr(0, nl);
+    // A last line without its "\n" goes out whole: its ending is added, not its "\r" taken.
+    if (nl == std::string_view::npos) {
+      block = {};
+    } else {
+      block.remove_prefix(nl + 1);
+      if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
+    }
+    if (piece.empty()) continue;
+    names.acceptLine = names.acceptLine || isHeaderLine(piece, "Accept");
+    names.contentTypeLine = names.contentTypeLine || isHeaderLine(piece, "Content-Type");
+    names.contentLengthLine = names.contentLengthLine || isHeaderLine(piece, "Content-Length");
+    if (equalsNoCase(piece.substr(0, kEncodingHeader.size()), kEncodingHeader)) {
+      const Text value = trimBlanks(piece.substr(kEncodingHeader.size()));
       if (curl_easy_setopt(easy.get(), CURLOPT_ACCEPT_ENCODING, value.c_str()) != CURLE_OK)
         return false;
-    } else if (!easy.addHeader(Text(line).c_str())) {
+    } else if (!easy.addHeader(line.assign(piece).c_str())) {
       return false;
     }
   }
   return true;
 }
 
-// Whether a line of the block is a header named `name` (any letter case). This, not the
-// substring search that decides on the defaults, is what makes libcurl leave out a line of its
-// own.
-bool hasHeaderLine(std::string_view block, std::string_view name) {
-  for (long at = findTextNoCase(block, name); at > 0; at = findTextNoCase(block, name, at + 1)) {
-    const auto i = static_cast<std::size_t>(at - 1);
-    if ((i == 0 || block[i - 1] == '\n') && block.substr(i + name.size(), 1) == ":") return true;
+// The caller's lines, then ours that the caller has not named; then the empty lines that tell
+// libcurl to send no such line of its own. Its own Accept would otherwise appear when a line
+// such as "X-Accept: " has suppressed ours; a POST without body gets no form headers; and no
+// "Expect: 100-continue" delays a large body.
+bool addHeaderLines(CurlEasy& easy, const HttpRequest& request, bool post, std::string_view url) {
+  CallerNames names;
+  if (!addCallerLines(easy, request.extraHeaders, names)) return false;
+  bool ok = true;
+  if (request.defaultHeaders) {
+    if (!names.accept) {
+      ok = easy.addHeader("Accept: */*");
+      names.acceptLine = true;
+    }
+    if (!names.referer) {
+      Text referer;
+      referer.reserve(url.size() + 9);
+      ok = ok && easy.addHeader(referer.append("Referer: ").append(url).c_str());
+    }
+    if (!names.language) ok = ok && easy.addHeader("Accept-Language: zh-cn");
   }
-  return false;
+  if (post && !request.postBody.empty()) {
+    if (!names.contentType)
+      ok = ok && easy.addHeader("Content-Type: application/x-www-form-urlencoded");
+    ok = ok && easy.addHeader(
+                   ("Content-Length: " + decimal(static_cast<long long>(request.postBody.size())))
+                       .c_str());
+  }
+  ok = ok && (names.acceptLine || easy.addHeader("Accept:"));
+  if (post) {
+    if (request.postBody.empty()) {
+      ok = ok && (names.contentTypeLine || easy.addHeader("Content-Type:"));
+      ok = ok && (names.contentLengthLine || easy.addHeader("Content-Length:"));
+    }
+    ok = ok && easy.addHeader("Expect:");
+  }
+  return ok;
 }
 
 std::int64_t announcedLength(CURL* handle) {
@@ -228,21 +268,7 @@ HttpResult HttpClient::Request(const HttpRequest& request) {
   // libcurl refuses a URL holding a raw space, and the search URLs carry one between date and
   // time; the platform receives it as %20.
   const Text url = escapeUrlBytes(request.url);
-  const Text block = headerBlockFor(request, post, url);
-  if (!addHeaderLines(easy, block)) return result;
-  // An empty name with a colon tells libcurl to send no such line of its own. Its own Accept
-  // would otherwise appear when a line such as "X-Accept: " has suppressed ours; a POST without
-  // body gets no form headers; and no "Expect: 100-continue" delays a large body.
-  bool listed = hasHeaderLine(block, "Accept") || easy.addHeader("Accept:");
-  if (post) {
-    if (request.postBody.empty()) {
-      listed = listed && (hasHeaderLine(block, "Content-Type") || easy.addHeader("Content-Type:"));
-      listed =
-          listed && (hasHeaderLine(block, "Content-Length") || easy.addHeader("Content-Length:"));
-    }
-    listed = listed && easy.addHeader("Expect:");
-  }
-  if (!listed) return result;
+  if (!addHeaderLines(easy, request, post, url)) return result;
 
   const long timeoutMs = request.timeoutMilliseconds > 0 ? request.timeoutMilliseconds
                          : request.timeoutSeconds > 0    ? request.timeoutSeconds * 1000L

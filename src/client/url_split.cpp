@@ -1,5 +1,7 @@
 #include "client/url_split.h"
 
+#include <algorithm>
+
 namespace pinlan {
 
 namespace {
@@ -44,15 +46,23 @@ Text UrlHost(std::string_view url, bool keepPort) {
 }
 
 Text escapeUrlBytes(std::string_view url) {
-  Text out;
-  out.reserve(url.size());
-  for (const char ch : url) {
+  // Most URLs need nothing or a byte or two escaped: the runs between go over whole.
+  const auto needsEscape = [](char ch) {
     const auto b = static_cast<unsigned char>(ch);
-    if (b <= 0x20 || b >= 0x7F)
-      appendPercentEscape(out, b);
-    else
-      out.push_back(ch);
+    return b <= 0x20 || b >= 0x7F;
+  };
+  auto at = std::find_if(url.begin(), url.end(), needsEscape);
+  if (at == url.end()) return Text(url);
+  Text out;
+  out.reserve(url.size() + 8);
+  auto from = url.begin();
+  while (at != url.end()) {
+    out.append(from, at);
+    appendPercentEscape(out, static_cast<unsigned char>(*at));
+    from = at + 1;
+    at = std::find_if(from, url.end(), needsEscape);
   }
+  out.append(from, url.end());
   return out;
 }
 

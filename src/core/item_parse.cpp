@@ -26,14 +26,19 @@ void parseItemList(Session& session, const Bytes& answer, std::uint64_t serial) 
     });
     return;
   }
-  whenNewest(session, serial, [&] {
+  // On a search's own job thread the lookup follows on that thread, once the gate is let go (it
+  // goes through the gate itself); the UI thread hands it to a job. Either way it begins only
+  // after the items are taken, and checks at its start whether they are still the newest.
+  const bool lookupHere = session.jobs.onJobThread();
+  const bool taken = whenNewest(session, serial, [&] {
     session.state.with([&](SearchState& s) {
       s.items = std::move(*items);
       s.itemsSerial = serial;
     });
-    if (session.steps.lookupCredit)
+    if (session.steps.lookupCredit && !lookupHere)
       session.jobs.start([&session, serial] { session.steps.lookupCredit(session, serial); });
   });
+  if (taken && lookupHere && session.steps.lookupCredit) session.steps.lookupCredit(session, serial);
 }
 
 }  // namespace pinlan

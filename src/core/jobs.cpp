@@ -2,6 +2,13 @@
 
 namespace pinlan {
 
+namespace {
+
+// The owner of the job this thread runs; null on every other thread.
+thread_local const Jobs* runningFor = nullptr;
+
+}  // namespace
+
 Jobs::~Jobs() { waitIdle(); }
 
 void Jobs::reapFinishedLocked(std::list<std::thread>& toJoin) {
@@ -25,6 +32,7 @@ void Jobs::start(std::function<void()> job) {
     // The thread is created under the lock so that `self->thread` is assigned before the job
     // can mark itself done and be reaped.
     self->thread = std::thread([this, self, job = std::move(job)] {
+      runningFor = this;
       job();
       std::lock_guard inner(mutex_);
       self->done = true;
@@ -33,6 +41,8 @@ void Jobs::start(std::function<void()> job) {
   }
   for (auto& t : finished) t.join();
 }
+
+bool Jobs::onJobThread() const { return runningFor == this; }
 
 void Jobs::waitIdle() {
   std::unique_lock lock(mutex_);

@@ -23,6 +23,11 @@ class Jobs {
   // Blocks until no job is running, including jobs started by jobs meanwhile.
   void waitIdle();
 
+  // Whether the calling thread is running one of this owner's jobs. Such a job may do the work
+  // that follows it on its own thread rather than start a new one: a thread start costs more than
+  // a whole step of a search.
+  bool onJobThread() const;
+
  private:
   struct Worker {
     std::thread thread;

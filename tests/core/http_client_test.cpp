@@ -93,6 +93,32 @@ TEST_F(HttpClientTest, ExtraHeadersGoFirstAndSuppressDefaultsOfTheSameName) {
   }
 }
 
+// The defaults are decided on the caller's lines as sent: a name inside a GBK pair is not one,
+// a name without its space is not the one searched for, though libcurl still reads it as a line
+// of that name.
+TEST_F(HttpClientTest, CallerLinesDecideOnTheDefaultsCharacterByCharacter) {
+  const std::string url = server.url("/echo");
+  struct Case {
+    const char* extra;
+    std::vector<std::string> after;
+  };
+  const Case cases[] = {
+      {"X-Note: \x81" "Accept: 1\r\n",
+       {"X-Note: \x81" "Accept: 1", "Accept: */*", "Referer: " + url, "Accept-Language: zh-cn"}},
+      {"accept:text/xml\r\n",
+       {"accept:text/xml", "Accept: */*", "Referer: " + url, "Accept-Language: zh-cn"}},
+      {"\r\n\r\nX-Gap: 1\r\n\r\n", {"X-Gap: 1", "Accept: */*", "Referer: " + url,
+                                       "Accept-Language: zh-cn"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extra);
+    ASSERT_TRUE(HttpClient::Request({.url = url, .extraHeaders = c.extra}).succeeded);
+    std::vector<std::string> expected{host(), kAgent};
+    expected.insert(expected.end(), c.after.begin(), c.after.end());
+    EXPECT_EQ(linesWithoutCookie(lastRequest()), expected);
+  }
+}
+
 TEST_F(HttpClientTest, CredentialsGoOutAsBasicAuthorization) {
   ASSERT_TRUE(
       HttpClient::Request({.url = server.url("/echo"), .userName = "user", .password = "pa:ss"})

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <future>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "client/encoding.h"
@@ -261,6 +264,55 @@ TEST_F(Overtaken, ParseWithItemsTakesNothingAndStartsNoLookup) {
                 olderThenNewer());
   session.jobs.waitIdle();
   expectNothingChanged();
+}
+
+// The lookup follows the parse on the search's own job thread, once the gate is let go (the real
+// lookup takes the gate itself, so one run inside the parse's effect would never end); a parse
+// on any other thread (the UI thread showing a stored page) must not wait for the network.
+TEST_F(SearchFixture, TheLookupFollowsTheParseOnItsJobThreadAndElsewhereOnANewOne) {
+  const Bytes answer = "<r><taobaoke_items><i><nick>other</nick></i></taobaoke_items></r>";
+  struct Seen {
+    std::thread::id thread;
+    bool gateFree = false;
+    bool itemsTaken = false;
+  };
+  std::mutex mutex;
+  std::optional<Seen> seen;
+  session.steps.lookupCredit = [&](Session& s, std::uint64_t serial) {
+    // Asked from a thread of its own: whether this thread still holds the gate. Nothing else
+    // takes it here once the parse is done, except, on the test's thread, a parse still leaving
+    // its effect, so that case does not look.
+    Seen here{std::this_thread::get_id(), false, false};
+    here.gateFree = std::async(std::launch::async, [&s] {
+                      if (!s.newestGate.try_lock()) return false;
+                      s.newestGate.unlock();
+                      return true;
+                    }).get();
+    here.itemsTaken = s.state.with([&](SearchState& st) { return st.itemsSerial == serial; });
+    std::lock_guard lock(mutex);
+    seen = here;
+  };
+  for (const bool fromJob : {true, false}) {
+    SCOPED_TRACE(fromJob ? "parse on a job" : "parse on the test's thread");
+    seen.reset();
+    const std::uint64_t serial = beginSearch(session, [](SearchState&) {});
+    std::thread::id parseThread;
+    if (fromJob) {
+      session.jobs.start([&] {
+        parseThread = std::this_thread::get_id();
+        parseItemList(session, answer, serial);
+      });
+    } else {
+      parseThread = std::this_thread::get_id();
+      parseItemList(session, answer, serial);
+    }
+    session.jobs.waitIdle();
+    std::lock_guard lock(mutex);
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->thread == parseThread, fromJob);
+    if (fromJob) EXPECT_TRUE(seen->gateFree);
+    EXPECT_TRUE(seen->itemsTaken);
+  }
 }
 
 TEST_F(Overtaken, PageBuildWritesAndShowsNothing) {

@@ -59,6 +59,39 @@ TEST(EscapeUrlBytes, EscapesControlSpaceAndHighBytesOnly) {
             "%01%1F%20!~%7F%FF");
 }
 
+TEST(EscapeUrlBytes, RunsBetweenEscapesComeOutAsEscapingEachByteWould) {
+  const auto byteByByte = [](std::string_view url) {
+    std::string out;
+    for (const char ch : url) {
+      const auto b = static_cast<unsigned char>(ch);
+      if (b <= 0x20 || b >= 0x7F) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        out += '%';
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+      } else {
+        out += ch;
+      }
+    }
+    return out;
+  };
+  const std::string_view cases[] = {
+      "",
+      "http://h/p?q=1",
+      " leading",
+      "trailing ",
+      "  ",
+      "\xC4\xE3",
+      "a\xC4\xE3b \x7F~!",
+      std::string_view("nul\0inside\x20", 11),
+      "%20 %",
+  };
+  for (const std::string_view url : cases) {
+    SCOPED_TRACE(url);
+    EXPECT_EQ(escapeUrlBytes(url), byteByByte(url));
+  }
+}
+
 struct PassCase {
   const char* label;
   std::string_view headers;
