@@ -18,7 +18,12 @@ Text gbkToUtf8(std::string_view gbk) { return asText(ConvertEncoding(gbk, "GBK",
 
 Text PercentEncode(std::string_view s) {
   Text out;
-  out.reserve(s.size() * 3);
+  appendPercentEncoded(out, s);
+  return out;
+}
+
+void appendPercentEncoded(Text& out, std::string_view s) {
+  out.reserve(out.size() + s.size() * 3);
   for (std::size_t i = 0; i < s.size(); ++i) {
     const auto b = static_cast<unsigned char>(s[i]);
     if (b >= 0x7F) {
@@ -30,7 +35,6 @@ Text PercentEncode(std::string_view s) {
       appendPercentEscape(out, b);
     }
   }
-  return out;
 }
 
 Text EncodeWholeValue(Text& value, bool forUrl) {
