@@ -95,8 +95,14 @@ const GbkTexts& gbkTexts() {
   return texts;
 }
 
+// "http://" or "https://", the letters in either case. Asked of three addresses in every cell,
+// so spelled out rather than as two prefix searches.
 bool isWebAddress(std::string_view url) {
-  return startsWithNoCase(url, "http://") || startsWithNoCase(url, "https://");
+  if (url.size() < 7 || lowerAscii(url[0]) != 'h' || lowerAscii(url[1]) != 't' ||
+      lowerAscii(url[2]) != 't' || lowerAscii(url[3]) != 'p')
+    return false;
+  const std::size_t colon = lowerAscii(url[4]) == 's' ? 5 : 4;
+  return url.size() >= colon + 3 && url.substr(colon, 3) == "://";
 }
 
 void appendPageHead(Text& out, DisplayMode mode) {

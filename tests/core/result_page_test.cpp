@@ -243,6 +243,28 @@ TEST(ResultPage, StrayBytesNeverCarryMarkupIntoThePage) {
             Text::npos);
 }
 
+// Only an address that starts "http://" or "https://", in either case, becomes a picture.
+TEST(ResultPage, OnlyWebAddressesBecomePictures) {
+  const struct {
+    const char* address;
+    bool shown;
+  } rows[] = {
+      {"http://h/p", true}, {"https://h/p", true}, {"HTTPS://h", true}, {"hTtP://h", true},
+      {"http://", true},    {"https://", true},    {"https:/", false},  {"http:/h/p", false},
+      {"https//h/p", false}, {"httpx://h", false}, {"htt://h/p", false}, {"ftp://h/p", false},
+      {"", false},          {" http://h", false},  {"\x80http://h", false}, {"http:\\\\h", false},
+  };
+  for (const auto& row : rows) {
+    ItemRecord item = sampleItem();
+    item.pic_url = row.address;
+    const std::vector<ItemRecord> items{item};
+    const Text page = renderResultPage({items, kNoBadges, "mynick", DisplayMode::largePictures, kChat});
+    EXPECT_EQ(page.find("src=\"" + Text(row.address) + "_b.jpg\"") != Text::npos, row.shown)
+        << row.address;
+    EXPECT_EQ(page.find("src=\"\" class=\"b1\"") != Text::npos, !row.shown) << row.address;
+  }
+}
+
 // The page converts all nicks at once; each cell must still show and link the nick exactly as
 // converting it alone gives: blanks trimmed, a stray or unconvertible byte as "?", the link cut
 // at a zero byte, cells of the current platform (which show no nick) in between taking none.
