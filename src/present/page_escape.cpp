@@ -1,5 +1,6 @@
 #include "present/page_escape.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -27,7 +28,14 @@ static_assert(!isGbkTrail('<') && !isGbkTrail('>') && !isGbkTrail('&') && !isGbk
 // '"' needs escaping only in an attribute; elsewhere the scan looks for '<' in its place.
 constexpr char quoteOrLt(bool attribute) { return attribute ? '"' : '<'; }
 
-bool needsEscape(char c, char quote) { return c == '<' || c == '>' || c == '&' || c == quote; }
+// For values shorter than a block, byte by byte: bit 0 marks what always needs escaping, bit 1
+// what needs it in an attribute.
+constexpr auto kEscapeClass = [] {
+  std::array<unsigned char, 256> table{};
+  table['<'] = table['>'] = table['&'] = 3;
+  table['"'] = 2;
+  return table;
+}();
 
 #ifdef PINLAN_PAGE_SSE2
 constexpr std::size_t kBlock = 16;
@@ -78,7 +86,8 @@ std::size_t firstFlagged(std::uint64_t flags) {
 // Position of the first byte in [i, n) that needs escaping, or n.
 std::size_t findEscape(const char* p, std::size_t i, std::size_t n, char quote) {
   if (n < kBlock) {
-    while (i < n && !needsEscape(p[i], quote)) ++i;
+    const unsigned char mask = quote == '"' ? 2 : 1;
+    while (i < n && (kEscapeClass[static_cast<unsigned char>(p[i])] & mask) == 0) ++i;
     return i;
   }
   for (; i + kBlock <= n; i += kBlock) {
@@ -125,7 +134,7 @@ void appendEscaped(Text& out, std::string_view s, bool attribute, bool keepHighl
   std::size_t done = 0;
   for (;;) {
     const std::size_t at = findEscape(p, done, n, quote);
-    out.append(p + done, at - done);
+    if (at != done) out.append(p + done, at - done);
     if (at == n) return;
     done = at + 1;
     switch (p[at]) {
