@@ -40,14 +40,41 @@ constexpr auto kEscapeClass = [] {
 #ifdef PINLAN_PAGE_SSE2
 constexpr std::size_t kBlock = 16;
 
-std::uint32_t blockFlags(const char* p, char quote) {
-  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+std::uint32_t chunkFlags(__m128i c, char quote) {
   const __m128i hits =
       _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('<')),
                                 _mm_cmpeq_epi8(c, _mm_set1_epi8('>'))),
                    _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('&')),
                                 _mm_cmpeq_epi8(c, _mm_set1_epi8(quote))));
   return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));  // bit k: byte k
+}
+
+std::uint32_t blockFlags(const char* p, char quote) {
+  return chunkFlags(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), quote);
+}
+
+// Most values of a cell (price, place, commission, nick) are shorter than a block. Such a value
+// is looked at as its first and last 8 bytes (4 when it is shorter than 8), which overlap and
+// never reach past its end, in one compare: a loop over its bytes cost a mispredicted exit in
+// almost every value. Bit k of the result is byte k.
+std::uint32_t shortFlags(const char* p, std::size_t n, char quote) {
+  __m128i c;
+  std::size_t half;
+  if (n >= 8) {
+    half = 8;
+    long long first, last;
+    std::memcpy(&first, p, 8);
+    std::memcpy(&last, p + n - 8, 8);
+    c = _mm_set_epi64x(last, first);
+  } else {
+    half = 4;
+    int first, last;
+    std::memcpy(&first, p, 4);
+    std::memcpy(&last, p + n - 4, 4);
+    c = _mm_set_epi32(0, 0, last, first);  // zero bytes never need escaping
+  }
+  const std::uint32_t m = chunkFlags(c, quote);
+  return (m & ((1u << half) - 1)) | ((m >> half) << (n - half));
 }
 #else
 constexpr std::size_t kBlock = 8;
@@ -85,6 +112,12 @@ std::size_t firstFlagged(std::uint64_t flags) {
 
 // Position of the first byte in [i, n) that needs escaping, or n.
 std::size_t findEscape(const char* p, std::size_t i, std::size_t n, char quote) {
+#ifdef PINLAN_PAGE_SSE2
+  if (n < kBlock && n >= 4) {
+    const std::uint32_t flags = shortFlags(p, n, quote) & (~std::uint32_t{0} << i);
+    return flags != 0 ? static_cast<std::size_t>(std::countr_zero(flags)) : n;
+  }
+#endif
   if (n < kBlock) {
     const unsigned char mask = quote == '"' ? 2 : 1;
     while (i < n && (kEscapeClass[static_cast<unsigned char>(p[i])] & mask) == 0) ++i;
