@@ -1,5 +1,9 @@
 // Building the result page of 40 items, against plain concatenation of the same bytes: the
-// ratio shows what escaping and layout cost over copying.
+// ratio shows what escaping and layout cost over copying. The build includes everything
+// renderResultPage does (trimming and converting the nicks, percent-encoding them, checking the
+// addresses, escaping every value, the fixed text); the floor appends the finished page's bytes
+// into a buffer reserved to its size, in as many pieces as the builder appends. Every item holds
+// the same values, and nothing in the builder keeps anything from one item or page to the next.
 #include <benchmark/benchmark.h>
 
 #include "client/encoding.h"

@@ -1,7 +1,5 @@
 #include "client/text.h"
 
-#include <vector>
-
 namespace pinlan {
 
 namespace {
@@ -58,25 +56,25 @@ Text replaceAll(std::string_view s, std::string_view from, std::string_view to) 
   return out;
 }
 
-Text trimBlanks(std::string_view s) {
-  // Walk characters once to learn where each starts: a trailing A1 A1 only counts as a
-  // full-width space if it is a character of its own, not the tail of another pair.
-  std::vector<std::size_t> starts;
-  for (std::size_t i = 0; i < s.size(); i += charLength(s, i)) starts.push_back(i);
-  auto isBlankAt = [&](std::size_t idx) {
-    const std::size_t i = starts[idx];
-    const std::size_t len = (idx + 1 < starts.size() ? starts[idx + 1] : s.size()) - i;
-    return (len == 1 && s[i] == ' ') ||
-           (len == 2 && s[i] == '\xA1' && s[i + 1] == '\xA1');
-  };
-  std::size_t first = 0;
-  while (first < starts.size() && isBlankAt(first)) ++first;
-  std::size_t last = starts.size();
-  while (last > first && isBlankAt(last - 1)) --last;
-  if (first == last) return {};
-  const std::size_t begin = starts[first];
-  const std::size_t end = last < starts.size() ? starts[last] : s.size();
-  return Text(s.substr(begin, end - begin));
+Text trimBlanks(std::string_view s) { return Text(blankTrimmed(s)); }
+
+std::string_view blankTrimmed(std::string_view s) {
+  // One walk over the characters: a trailing A1 A1 only counts as a full-width space if it is a
+  // character of its own, not the tail of another pair, and only the walk from the start knows.
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  bool seen = false;
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t len = charLength(s, i);
+    const bool blank = (len == 1 && s[i] == ' ') || (len == 2 && s[i] == '\xA1' && s[i + 1] == '\xA1');
+    if (!blank) {
+      if (!seen) begin = i;
+      seen = true;
+      end = i + len;
+    }
+    i += len;
+  }
+  return seen ? s.substr(begin, end - begin) : std::string_view();
 }
 
 Text decimal(long long n) { return std::to_string(n); }

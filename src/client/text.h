@@ -52,6 +52,8 @@ Text replaceAll(std::string_view s, std::string_view from, std::string_view to);
 
 // Removes leading and trailing ASCII spaces and GBK full-width spaces (A1 A1).
 Text trimBlanks(std::string_view s);
+// The same, as a view into `s`.
+std::string_view blankTrimmed(std::string_view s);
 
 // Byte classes and case folding of ASCII. They look at one byte and know nothing of pairs: a
 // byte of 0x80 or more is never a letter or a digit, but a pair's second byte may be one, so a

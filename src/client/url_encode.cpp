@@ -18,19 +18,34 @@ Text gbkToUtf8(std::string_view gbk) { return asText(ConvertEncoding(gbk, "GBK",
 
 Text PercentEncode(std::string_view s) {
   Text out;
-  out.reserve(s.size() * 3);
+  appendPercentEncoded(out, s);
+  return out;
+}
+
+void appendPercentEncoded(Text& out, std::string_view s) {
+  // Written through a pointer into room made beforehand: a page encodes a nick per cell, and a
+  // capacity check per byte cost more than the encoding.
+  const std::size_t start = out.size();
+  out.resize(start + s.size() * 3);
+  char* w = out.data() + start;
+  const auto escape = [&w](unsigned char b) {
+    w[0] = '%';
+    w[1] = kUpperHexDigits[b >> 4];
+    w[2] = kUpperHexDigits[b & 0x0F];
+    w += 3;
+  };
   for (std::size_t i = 0; i < s.size(); ++i) {
     const auto b = static_cast<unsigned char>(s[i]);
     if (b >= 0x7F) {
-      appendPercentEscape(out, b);
-      if (i + 1 < s.size()) appendPercentEscape(out, static_cast<unsigned char>(s[++i]));
+      escape(b);
+      if (i + 1 < s.size()) escape(static_cast<unsigned char>(s[++i]));
     } else if (isUnreserved(s[i])) {
-      out.push_back(static_cast<char>(b));
+      *w++ = static_cast<char>(b);
     } else {
-      appendPercentEscape(out, b);
+      escape(b);
     }
   }
-  return out;
+  out.resize(static_cast<std::size_t>(w - out.data()));
 }
 
 Text EncodeWholeValue(Text& value, bool forUrl) {

@@ -9,6 +9,8 @@ namespace pinlan {
 // or more takes the byte after it along, encoded too, so an ASCII byte following an odd run of
 // high bytes is also escaped; the result still decodes to the same bytes.
 Text PercentEncode(std::string_view s);
+// The same, appended to `out`.
+void appendPercentEncoded(Text& out, std::string_view s);
 
 // Encoder for the values a request carries: trims `value` in place (ASCII and full-width spaces)
 // and converts all of it from GBK to UTF-8, percent-encoded when `forUrl`. A keyword or nick

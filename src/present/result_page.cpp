@@ -11,6 +11,7 @@
 #include "client/file_replace.h"
 #include "client/url_encode.h"
 #include "core/newest_gate.h"
+#include "present/page_escape.h"
 #include "present/page_links.h"
 
 namespace pinlan {
@@ -94,113 +95,111 @@ const GbkTexts& gbkTexts() {
   return texts;
 }
 
-// Length of a well-formed character or entity reference at `i` ("&amp;", "&#34;", "&#x22;"), or 0.
-std::size_t referenceLength(std::string_view s, std::size_t i) {
-  std::size_t j = i + 1;
-  if (j < s.size() && s[j] == '#') {
-    ++j;
-    const bool hex = j < s.size() && (s[j] == 'x' || s[j] == 'X');
-    if (hex) ++j;
-    const std::size_t digits = j;
-    while (j < s.size() && (hex ? isHexDigit(s[j]) : isAsciiDigit(s[j]))) ++j;
-    if (j == digits) return 0;
-  } else {
-    if (j >= s.size() || !isAsciiLetter(s[j])) return 0;
-    while (j < s.size() && (isAsciiLetter(s[j]) || isAsciiDigit(s[j]))) ++j;
-  }
-  return j < s.size() && s[j] == ';' ? j + 1 - i : 0;
-}
-
-// Escapes what could open markup or end an attribute. A reference the platform left in a value
-// ("&quot;" in a title) stays a reference, so it still shows as the character it names.
-// Only a valid pair is copied whole: its second byte is never a markup byte, and the browser
-// reads it as one character too (or, for a pair its tables lack, a replacement character and
-// then the second byte as the ASCII letter or sign it is). A stray byte such as 0x80, which the
-// browser shows as the euro sign, is a character of its own and the byte after it is escaped.
-void appendEscaped(Text& out, std::string_view s, bool attribute) {
-  for (std::size_t i = 0; i < s.size();) {
-    const std::size_t len = charLength(s, i);
-    const char c = s[i];
-    if (len == 2) {
-      out.append(s.substr(i, 2));
-    } else if (c == '<') {
-      out += "&lt;";
-    } else if (c == '>') {
-      out += "&gt;";
-    } else if (c == '"' && attribute) {
-      out += "&quot;";
-    } else if (c == '&') {
-      const std::size_t ref = referenceLength(s, i);
-      if (ref > 0) {
-        out.append(s.substr(i, ref));
-        i += ref;
-        continue;
-      }
-      out += "&amp;";
-    } else {
-      out += c;
-    }
-    i += len;
-  }
-}
-
-// Page text: markup escaped, except the keyword highlight the platform puts into titles.
-void appendTitleText(Text& out, std::string_view title) {
-  static constexpr std::string_view kOpen = "<span class=H>";
-  static constexpr std::string_view kClose = "</span>";
-  std::size_t done = 0;
-  std::size_t i = 0;
-  while (i < title.size()) {
-    const std::string_view rest = title.substr(i);
-    const std::string_view tag = rest.starts_with(kOpen)    ? kOpen
-                                 : rest.starts_with(kClose) ? kClose
-                                                            : std::string_view();
-    if (tag.empty()) {
-      i += charLength(title, i);
-      continue;
-    }
-    appendEscaped(out, title.substr(done, i - done), false);
-    out.append(tag);
-    i += tag.size();
-    done = i;
-  }
-  appendEscaped(out, title.substr(done), false);
-}
-
+// "http://" or "https://", the letters in either case. Asked of three addresses in every cell,
+// so spelled out rather than as two prefix searches.
 bool isWebAddress(std::string_view url) {
-  auto startsNoCase = [&](std::string_view prefix) {
-    return url.size() >= prefix.size() && findTextNoCase(url.substr(0, prefix.size()), prefix) == 1;
-  };
-  return startsNoCase("http://") || startsNoCase("https://");
+  if (url.size() < 7 || lowerAscii(url[0]) != 'h' || lowerAscii(url[1]) != 't' ||
+      lowerAscii(url[2]) != 't' || lowerAscii(url[3]) != 'p')
+    return false;
+  const std::size_t colon = lowerAscii(url[4]) == 's' ? 5 : 4;
+  return url.size() >= colon + 3 && url.substr(colon, 3) == "://";
 }
 
-// An address from an answer goes into a link or picture only when it is a web address.
-void appendAddress(Text& out, std::string_view url) {
-  if (isWebAddress(url)) appendEscaped(out, url, true);
+void appendPageHead(Text& out, DisplayMode mode) {
+  out += kDoctypeLine;
+  out += kBodyRuleHead;
+  out += gbkTexts().songTi;
+  out += kBodyRuleTail;
+  out += mode == DisplayMode::largePictures ? kLargeRules : kSmallRules;
+  out += kHeadEnd;
 }
 
-Text pageHead(DisplayMode mode) {
-  Text head;
-  head.reserve(870);
-  head += kDoctypeLine;
-  head += kBodyRuleHead;
-  head += gbkTexts().songTi;
-  head += kBodyRuleTail;
-  head += mode == DisplayMode::largePictures ? kLargeRules : kSmallRules;
-  head += kHeadEnd;
-  return head;
+// The seller's nick of each designed cell: as shown (trimmed of blanks) and as the chat links
+// carry it (percent-encoded UTF-8).
+struct NickForms {
+  std::vector<std::string_view> shown;
+  std::vector<std::string_view> encoded;  // views into `encodedBytes`
+  Text encodedBytes;
+};
+
+// The nicks are converted to UTF-8 in one call rather than one per cell, zero bytes between
+// them. A zero byte is a character of its own, so the conversion of the whole is that of the
+// parts, and a nick's conversion ended at its first zero byte anyway (the part before it is
+// what the chat link carries).
+NickForms nickForms(const std::vector<ItemRecord>& items) {
+  NickForms forms;
+  forms.shown.resize(items.size());
+  forms.encoded.resize(items.size());
+  Text joined;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    if (!items[k].shop_type.empty()) continue;  // the current platform's cells show no nick
+    forms.shown[k] = blankTrimmed(items[k].nick);
+    joined += forms.shown[k].substr(0, forms.shown[k].find('\0'));
+    joined += '\0';
+  }
+  if (joined.empty()) return forms;
+  const Bytes utf8 = ConvertEncoding(joined, "GBK", "UTF-8");
+  std::vector<std::size_t> ends;  // where each nick ends in `encodedBytes`
+  ends.reserve(items.size());
+  forms.encodedBytes.reserve(utf8.size() * 3);
+  std::size_t from = 0;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    if (!items[k].shop_type.empty()) continue;
+    const std::size_t zero = utf8.find('\0', from);
+    const std::string_view part =
+        zero == Bytes::npos ? std::string_view() : std::string_view(utf8).substr(from, zero - from);
+    if (zero == Bytes::npos) {
+      // The conversion failed as a whole; each nick on its own gets what it always got.
+      Text nick(forms.shown[k]);
+      forms.encodedBytes += EncodeWholeValue(nick, true);
+    } else {
+      appendPercentEncoded(forms.encodedBytes, part);
+      from = zero + 1;
+    }
+    ends.push_back(forms.encodedBytes.size());
+  }
+  std::size_t start = 0;
+  std::size_t next = 0;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    if (!items[k].shop_type.empty()) continue;
+    const std::size_t end = ends[next++];
+    forms.encoded[k] = std::string_view(forms.encodedBytes).substr(start, end - start);
+    start = end;
+  }
+  return forms;
+}
+
+// What a page's values and fixed text come to before escaping, with room for a few escapes: the
+// page is built in one buffer that is not grown on the way.
+std::size_t pageSizeEstimate(const PageInput& input, const NickForms& nicks) {
+  constexpr std::size_t kHead = 870;
+  constexpr std::size_t kCellFixedText = 1100;  // the longer cell's fixed text, with its captions
+  std::size_t size = kHead + kTail.size();
+  for (std::size_t k = 0; k < input.items.size(); ++k) {
+    const ItemRecord& item = input.items[k];
+    const std::size_t values =
+        2 * item.click_url.size() + item.pic_url.size() + 2 * item.title.size() +
+        2 * (input.chatBase.size() + nicks.encoded[k].size()) + nicks.shown[k].size() +
+        (k < input.badges.size() ? input.badges[k].size() : 0) + item.item_location.size() +
+        item.price.size() + item.commission.size() + item.shop_title.size() +
+        item.shop_type.size() + item.promotion.size();
+    size += kCellFixedText + values + values / 8;
+  }
+  return size;
 }
 
 // The part both cells share: the picture linked to the item, then the linked title. The picture
-// service's size suffix differs between the platforms' addresses.
+// service's size suffix differs between the platforms' addresses. An address from an answer
+// goes into a link or picture only when it is a web address.
 void appendCellTop(Text& out, const ItemRecord& item, bool large, std::string_view largeSuffix) {
+  const bool clickIsWeb = isWebAddress(item.click_url);
   out += kCellOpening;
   out += large ? "220px" : "160px";
   out += kCellOpeningTail;
-  appendAddress(out, item.click_url);
+  if (clickIsWeb) appendPageEscaped(out, item.click_url, true);
   out += "\" \r\r\ntarget=\"_blank\"><img \r\r\nsrc=\"";
   if (isWebAddress(item.pic_url)) {
-    appendEscaped(out, item.pic_url, true);
+    appendPageEscaped(out, item.pic_url, true);
     out += large ? largeSuffix : std::string_view("_160x160.jpg");
   }
   out += "\" class=\"b1\"></a></td>\r\n"
@@ -209,42 +208,55 @@ void appendCellTop(Text& out, const ItemRecord& item, bool large, std::string_vi
          "\t\t\t\t<h2 style=\"line-height: 22px;\"><a \r\r\n"
          "id=\"img_title_1\" \r\r\n"
          "href=\"";
-  appendAddress(out, item.click_url);
+  if (clickIsWeb) appendPageEscaped(out, item.click_url, true);
   out += "\" \r\r\ntarget=\"_blank\"  class=\"f12gray\" title=\"";
-  appendEscaped(out, item.title, true);
+  appendPageEscaped(out, item.title, true);
   out += "\">";
   appendTitleText(out, item.title);
 }
 
-// The designed cell: the seller's nick with its chat links, the credit badge.
-void appendCell(Text& out, const ItemRecord& item, const Text& badge, bool rebate,
-                DisplayMode mode, const Text& chatBase) {
-  const bool large = mode == DisplayMode::largePictures;
-  const GbkTexts& t = gbkTexts();
-  Text nick = item.nick;
-  const Text encodedNick = EncodeWholeValue(nick, true);  // leaves `nick` trimmed for display
+// What every designed cell of a page shares beside its item.
+struct DesignedCellContext {
+  bool rebate;
+  DisplayMode mode;
+  Text chatBase;  // escaped once for the page; empty when it is no web address
+};
 
-  appendCellTop(out, item, large, "_b.jpg");
+// The designed cell: the seller's nick with its chat links, the credit badge.
+void appendCell(Text& out, const ItemRecord& item, std::string_view shownNick,
+                std::string_view encodedNick, const Text& badge, const DesignedCellContext& cx) {
+  const GbkTexts& t = gbkTexts();
+
+  appendCellTop(out, item, cx.mode == DisplayMode::largePictures, "_b.jpg");
   out += "</a></h2><h2 style=\"line-height: 22px;\">";
   // Chat links: the seller's nick travels as percent-encoded UTF-8, which needs no escaping.
   out += "<a target=\"_blank\" href=\"";
-  appendAddress(out, chatBase);
-  out += "/msg.ww?v=2&uid=" + encodedNick + "&s=1\" ><img border=\"0\" src=\"";
-  appendAddress(out, chatBase);
-  out += "/online.ww?v=2&uid=" + encodedNick + "&s=1\" alt=\"" + t.chatAlt + "\" /></a>";
+  out += cx.chatBase;
+  out += "/msg.ww?v=2&uid=";
+  out += encodedNick;
+  out += "&s=1\" ><img border=\"0\" src=\"";
+  out += cx.chatBase;
+  out += "/online.ww?v=2&uid=";
+  out += encodedNick;
+  out += "&s=1\" alt=\"";
+  out += t.chatAlt;
+  out += "\" /></a>";
   out += "  <span id=\"img_title_1\" class=\"f12gray\">  ";
-  appendEscaped(out, nick, false);
+  appendPageEscaped(out, shownNick, false);
   out += "</a></h2>\r\n"
          "\t\t\t\t<h2 align=\"center\" style=\"line-height: 22px;\"><img src=\"";
-  appendAddress(out, badge);
+  if (isWebAddress(badge)) appendPageEscaped(out, badge, true);
   out += "\" border=\"0\" /> <span class=\"style2\">";
-  appendEscaped(out, item.item_location, false);
-  out += "</span> </h2><span>" + t.price + "<span class=\"style3\">";
-  appendEscaped(out, item.price, false);
+  appendPageEscaped(out, item.item_location, false);
+  out += "</span> </h2><span>";
+  out += t.price;
+  out += "<span class=\"style3\">";
+  appendPageEscaped(out, item.price, false);
   out += "</span></strong>  ";
-  if (rebate) {
-    out += t.rebate + "<span class=\"style3\">";
-    appendEscaped(out, item.commission, false);
+  if (cx.rebate) {
+    out += t.rebate;
+    out += "<span class=\"style3\">";
+    appendPageEscaped(out, item.commission, false);
     out += "</span></strong>";
   }
   out += "</span></div>";
@@ -261,44 +273,54 @@ void appendCurrentCell(Text& out, const ItemRecord& item, std::size_t index, boo
 
   appendCellTop(out, item, large, "_220x220.jpg");
   out += "</a></h2><h2 style=\"line-height: 22px;\"><span class=\"f12gray\">";
-  appendEscaped(out, item.shop_title, false);
+  appendPageEscaped(out, item.shop_title, false);
   out += "</span></h2>\r\n"
          "\t\t\t\t<h2 align=\"center\" style=\"line-height: 22px;\">"
          "<span style=\"color:#fff;background:#f40;padding:0 3px;font-size:12px;font-weight:normal;\">";
-  appendEscaped(out, item.shop_type, false);
+  appendPageEscaped(out, item.shop_type, false);
   out += "</span> <span class=\"style2\">";
-  appendEscaped(out, item.item_location, false);
-  out += "</span> </h2><span>" + t.price + "<span class=\"style3\">";
-  appendEscaped(out, item.price, false);
+  appendPageEscaped(out, item.item_location, false);
+  out += "</span> </h2><span>";
+  out += t.price;
+  out += "<span class=\"style3\">";
+  appendPageEscaped(out, item.price, false);
   out += "</span>  ";
   if (!item.promotion.empty()) {
     out += "<span class=\"style2\">";
-    appendEscaped(out, item.promotion, false);
+    appendPageEscaped(out, item.promotion, false);
     out += "</span>  ";
   }
   if (rebate) {
-    out += t.rebate + "<span class=\"style3\">";
-    appendEscaped(out, item.commission, false);
+    out += t.rebate;
+    out += "<span class=\"style3\">";
+    appendPageEscaped(out, item.commission, false);
     out += "</span>";
   }
-  out += "</span><h2 style=\"line-height: 22px;\"><a href=\"" + taoPasswordLink(index) +
-         "\" target=\"_blank\" class=\"f12gray\">" + t.copyTaoPassword + "</a></h2></div>";
+  out += "</span><h2 style=\"line-height: 22px;\"><a href=\"";
+  out += taoPasswordLink(index);
+  out += "\" target=\"_blank\" class=\"f12gray\">";
+  out += t.copyTaoPassword;
+  out += "</a></h2></div>";
 }
 
 }  // namespace
 
 Text renderResultPage(const PageInput& input) {
-  const bool rebate = input.affiliateNick != kBuiltInNick;
-  Text page = pageHead(input.mode);
-  page.reserve(page.size() + input.items.size() * 1600 + kTail.size());
+  const NickForms nicks = nickForms(input.items);
+  DesignedCellContext cx{input.affiliateNick != kBuiltInNick, input.mode, {}};
+  if (isWebAddress(input.chatBase)) appendPageEscaped(cx.chatBase, input.chatBase, true);
+  const Text noBadge;
+  Text page;
+  page.reserve(pageSizeEstimate(input, nicks));
+  appendPageHead(page, input.mode);
   for (std::size_t k = 0; k < input.items.size(); ++k) {
     const ItemRecord& item = input.items[k];
     if (!item.shop_type.empty()) {
-      appendCurrentCell(page, item, k, rebate, input.mode);
+      appendCurrentCell(page, item, k, cx.rebate, input.mode);
       continue;
     }
-    const Text& badge = k < input.badges.size() ? input.badges[k] : Text();
-    appendCell(page, item, badge, rebate, input.mode, input.chatBase);
+    const Text& badge = k < input.badges.size() ? input.badges[k] : noBadge;
+    appendCell(page, item, nicks.shown[k], nicks.encoded[k], badge, cx);
   }
   page += kTail;
   return page;

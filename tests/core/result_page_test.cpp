@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "client/encoding.h"
+#include "client/url_encode.h"
 #include "present/page_links.h"
 #include "present/result_page.h"
 #include "support/fake_controls.h"
@@ -240,6 +241,73 @@ TEST(ResultPage, StrayBytesNeverCarryMarkupIntoThePage) {
             Text::npos);
   EXPECT_NE(page.find("src=\"http://h/?&quot; onerror=fetch('//e/') x=?&quot;_b.jpg\""),
             Text::npos);
+}
+
+// Only an address that starts "http://" or "https://", in either case, becomes a picture.
+TEST(ResultPage, OnlyWebAddressesBecomePictures) {
+  const struct {
+    const char* address;
+    bool shown;
+  } rows[] = {
+      {"http://h/p", true}, {"https://h/p", true}, {"HTTPS://h", true}, {"hTtP://h", true},
+      {"http://", true},    {"https://", true},    {"https:/", false},  {"http:/h/p", false},
+      {"https//h/p", false}, {"httpx://h", false}, {"htt://h/p", false}, {"ftp://h/p", false},
+      {"", false},          {" http://h", false},  {"\x80http://h", false}, {"http:\\\\h", false},
+  };
+  for (const auto& row : rows) {
+    ItemRecord item = sampleItem();
+    item.pic_url = row.address;
+    const std::vector<ItemRecord> items{item};
+    const Text page = renderResultPage({items, kNoBadges, "mynick", DisplayMode::largePictures, kChat});
+    EXPECT_EQ(page.find("src=\"" + Text(row.address) + "_b.jpg\"") != Text::npos, row.shown)
+        << row.address;
+    EXPECT_EQ(page.find("src=\"\" class=\"b1\"") != Text::npos, !row.shown) << row.address;
+  }
+}
+
+// The page converts all nicks at once; each cell must still show and link the nick exactly as
+// converting it alone gives: blanks trimmed, a stray or unconvertible byte as "?", the link cut
+// at a zero byte, cells of the current platform (which show no nick) in between taking none.
+TEST(ResultPage, EachCellShowsAndLinksItsOwnNick) {
+  const Text fw = "\xA1\xA1";
+  const std::vector<Text> nicks = {
+      gbkFromUtf8(" 小店 "), "", fw + "a" + fw, "\x81", "a\x80" "b", Text("a\0b", 3), Text("\0", 1),
+      "\xD6\xD0\x81", "x<b>&", "\xFE\xFE", "   ", gbkFromUtf8("蓝天优品专卖店"), "last\xD6"};
+  std::vector<ItemRecord> items;
+  std::vector<std::size_t> designed;
+  for (std::size_t k = 0; k < nicks.size(); ++k) {
+    ItemRecord item = sampleItem();
+    item.nick = nicks[k];
+    items.push_back(item);
+    designed.push_back(items.size() - 1);
+    if (k % 3 == 1) {  // a current platform's cell after every third
+      ItemRecord current = sampleItem();
+      current.nick = "never shown";
+      current.shop_type = gbkFromUtf8("天猫");
+      items.push_back(current);
+    }
+  }
+  const Text page = renderResultPage({items, kNoBadges, "mynick", DisplayMode::largePictures, kChat});
+
+  const auto between = [&](std::string_view open, std::string_view close) {
+    std::vector<Text> found;
+    for (std::size_t at = page.find(open); at != Text::npos; at = page.find(open, at + 1)) {
+      const std::size_t from = at + open.size();
+      found.push_back(page.substr(from, page.find(close, from) - from));
+    }
+    return found;
+  };
+  std::vector<Text> wantLinks;
+  std::vector<Text> wantShown;
+  for (const std::size_t k : designed) {
+    Text nick = items[k].nick;
+    const Text encoded = EncodeWholeValue(nick, true);
+    wantLinks.insert(wantLinks.end(), {encoded, encoded});  // the message and status links
+    wantShown.push_back(replaceAll(replaceAll(replaceAll(nick, "&", "&amp;"), "<", "&lt;"), ">", "&gt;"));
+  }
+  EXPECT_EQ(between(".ww?v=2&uid=", "&s=1\""), wantLinks);
+  EXPECT_EQ(between("<span id=\"img_title_1\" class=\"f12gray\">  ", "</a></h2>"), wantShown);
+  EXPECT_EQ(page.find("never shown"), Text::npos);
 }
 
 TEST(ResultPage, WriteReplacesTheFileWhole) {
