@@ -156,50 +156,65 @@ std::size_t referenceLength(std::string_view s, std::size_t i) {
   return j < s.size() && s[j] == ';' ? j + 1 - i : 0;
 }
 
-// The escaping of both functions. `keepHighlight` copies the highlight tags instead of escaping
-// them; a tag and a reference never overlap (a reference holds no '<'), so one walk serves both.
-void appendEscaped(Text& out, std::string_view s, bool attribute, bool keepHighlight) {
+// The escaping of both kinds, written from `w` on. `keepHighlight` copies the highlight tags
+// instead of escaping them; a tag and a reference never overlap (a reference holds no '<'), so
+// one walk serves both. Only an escaped byte grows, to at most kMaxEscapedLength bytes.
+char* writeEscaped(char* w, std::string_view s, bool attribute, bool keepHighlight) {
   static constexpr std::string_view kOpen = "<span class=H>";
   static constexpr std::string_view kClose = "</span>";
   const char* p = s.data();
   const std::size_t n = s.size();
   const char quote = quoteOrLt(attribute);
+  const auto put = [&w](std::string_view piece) {
+    std::memcpy(w, piece.data(), piece.size());
+    w += piece.size();
+  };
   std::size_t done = 0;
   for (;;) {
     const std::size_t at = findEscape(p, done, n, quote);
-    if (at != done) out.append(p + done, at - done);
-    if (at == n) return;
+    if (at != done) {  // an empty value may have no bytes to point at
+      std::memcpy(w, p + done, at - done);
+      w += at - done;
+    }
+    if (at == n) return w;
     done = at + 1;
     switch (p[at]) {
       case '<': {
         const std::string_view rest = s.substr(at);
         if (keepHighlight && (rest.starts_with(kOpen) || rest.starts_with(kClose))) {
           const std::string_view tag = rest.starts_with(kOpen) ? kOpen : kClose;
-          out.append(tag);
+          put(tag);
           done = at + tag.size();
         } else {
-          out.append("&lt;");
+          put("&lt;");
         }
         break;
       }
       case '>':
-        out.append("&gt;");
+        put("&gt;");
         break;
       case '"':
-        out.append("&quot;");
+        put("&quot;");
         break;
       default: {  // '&'
         const std::size_t ref = referenceLength(s, at);
         if (ref > 0) {
-          out.append(p + at, ref);
+          put(s.substr(at, ref));
           done = at + ref;
         } else {
-          out.append("&amp;");
+          put("&amp;");
         }
         break;
       }
     }
   }
+}
+
+void appendEscaped(Text& out, std::string_view s, bool attribute, bool keepHighlight) {
+  const std::size_t start = out.size();
+  out.resize(start + kMaxEscapedLength * s.size());
+  char* const end = writeEscaped(out.data() + start, s, attribute, keepHighlight);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 }  // namespace
@@ -209,5 +224,11 @@ void appendPageEscaped(Text& out, std::string_view s, bool attribute) {
 }
 
 void appendTitleText(Text& out, std::string_view title) { appendEscaped(out, title, false, true); }
+
+char* writePageEscaped(char* at, std::string_view s, bool attribute) {
+  return writeEscaped(at, s, attribute, false);
+}
+
+char* writeTitleText(char* at, std::string_view title) { return writeEscaped(at, title, false, true); }
 
 }  // namespace pinlan

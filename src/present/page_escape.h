@@ -1,6 +1,7 @@
 // Escaping of the platform's values for where they land in the result page.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "client/text.h"
@@ -20,5 +21,14 @@ void appendPageEscaped(Text& out, std::string_view s, bool attribute);
 // keyword highlight the platform puts into titles ("<span class=H>" and "</span>"), copied as it
 // is so that it still renders.
 void appendTitleText(Text& out, std::string_view title);
+
+// The most bytes one byte of a value becomes ('"' in an attribute, as "&quot;").
+inline constexpr std::size_t kMaxEscapedLength = 6;
+
+// As appendPageEscaped and appendTitleText, but written from `at` on, where there must be room
+// for kMaxEscapedLength bytes per byte of the value; returns where the written text ends. For a
+// builder that writes through one pointer into room made beforehand.
+char* writePageEscaped(char* at, std::string_view s, bool attribute);
+char* writeTitleText(char* at, std::string_view title);
 
 }  // namespace pinlan

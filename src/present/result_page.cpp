@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "client/encoding.h"
@@ -105,13 +107,76 @@ bool isWebAddress(std::string_view url) {
   return url.size() >= colon + 3 && url.substr(colon, 3) == "://";
 }
 
-void appendPageHead(Text& out, DisplayMode mode) {
-  out += kDoctypeLine;
-  out += kBodyRuleHead;
-  out += gbkTexts().songTi;
-  out += kBodyRuleTail;
-  out += mode == DisplayMode::largePictures ? kLargeRules : kSmallRules;
-  out += kHeadEnd;
+// The page is written through one pointer into a block on the stack, which goes into the page
+// in one append whenever it fills: an append per piece and per escape (a call, a capacity check,
+// the length and terminator written each time) cost more than the copying itself, and making
+// the room in the page beforehand would mean filling it with zeros first. Each piece makes sure
+// of its own room, so no sum of the layout's lengths has to be kept right by hand.
+class PageWriter {
+ public:
+  explicit PageWriter(std::size_t estimate) { page_.reserve(estimate); }
+  PageWriter(const PageWriter&) = delete;
+  PageWriter& operator=(const PageWriter&) = delete;
+
+  void put(std::string_view s) {
+    if (s.size() > room()) [[unlikely]] {
+      flush();
+      if (s.size() > kBlock) {
+        page_.append(s);
+        return;
+      }
+    }
+    if (!s.empty()) std::memcpy(w_, s.data(), s.size());  // an empty view may point nowhere
+    w_ += s.size();
+  }
+  void escaped(std::string_view s, bool attribute) {
+    if (makeRoom(s.size())) {
+      w_ = writePageEscaped(w_, s, attribute);
+    } else {
+      appendPageEscaped(page_, s, attribute);
+    }
+  }
+  void title(std::string_view s) {
+    if (makeRoom(s.size())) {
+      w_ = writeTitleText(w_, s);
+    } else {
+      appendTitleText(page_, s);
+    }
+  }
+
+  Text finish() && {
+    flush();
+    return std::move(page_);
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 8192;
+
+  std::size_t room() const { return static_cast<std::size_t>(block_ + kBlock - w_); }
+  void flush() {
+    page_.append(block_, static_cast<std::size_t>(w_ - block_));
+    w_ = block_;
+  }
+  // Room in the block for a value of `n` bytes escaped; false for a value too long for the
+  // block, which is then escaped into the page directly.
+  bool makeRoom(std::size_t n) {
+    if (kMaxEscapedLength * n <= room()) [[likely]] return true;
+    flush();
+    return kMaxEscapedLength * n <= kBlock;
+  }
+
+  Text page_;
+  char block_[kBlock];
+  char* w_ = block_;
+};
+
+void appendPageHead(PageWriter& out, DisplayMode mode) {
+  out.put(kDoctypeLine);
+  out.put(kBodyRuleHead);
+  out.put(gbkTexts().songTi);
+  out.put(kBodyRuleTail);
+  out.put(mode == DisplayMode::largePictures ? kLargeRules : kSmallRules);
+  out.put(kHeadEnd);
 }
 
 // The seller's nick of each designed cell: as shown (trimmed of blanks) and as the chat links
@@ -191,28 +256,28 @@ std::size_t pageSizeEstimate(const PageInput& input, const NickForms& nicks) {
 // The part both cells share: the picture linked to the item, then the linked title. The picture
 // service's size suffix differs between the platforms' addresses. An address from an answer
 // goes into a link or picture only when it is a web address.
-void appendCellTop(Text& out, const ItemRecord& item, bool large, std::string_view largeSuffix) {
+void appendCellTop(PageWriter& out, const ItemRecord& item, bool large, std::string_view largeSuffix) {
   const bool clickIsWeb = isWebAddress(item.click_url);
-  out += kCellOpening;
-  out += large ? "220px" : "160px";
-  out += kCellOpeningTail;
-  if (clickIsWeb) appendPageEscaped(out, item.click_url, true);
-  out += "\" \r\r\ntarget=\"_blank\"><img \r\r\nsrc=\"";
+  out.put(kCellOpening);
+  out.put(large ? "220px" : "160px");
+  out.put(kCellOpeningTail);
+  if (clickIsWeb) out.escaped(item.click_url, true);
+  out.put("\" \r\r\ntarget=\"_blank\"><img \r\r\nsrc=\"");
   if (isWebAddress(item.pic_url)) {
-    appendPageEscaped(out, item.pic_url, true);
-    out += large ? largeSuffix : std::string_view("_160x160.jpg");
+    out.escaped(item.pic_url, true);
+    out.put(large ? largeSuffix : std::string_view("_160x160.jpg"));
   }
-  out += "\" class=\"b1\"></a></td>\r\n"
+  out.put("\" class=\"b1\"></a></td>\r\n"
          "\t\t\t\t </tr>\r\n"
          "\t\t\t\t</table>\r\n"
          "\t\t\t\t<h2 style=\"line-height: 22px;\"><a \r\r\n"
          "id=\"img_title_1\" \r\r\n"
-         "href=\"";
-  if (clickIsWeb) appendPageEscaped(out, item.click_url, true);
-  out += "\" \r\r\ntarget=\"_blank\"  class=\"f12gray\" title=\"";
-  appendPageEscaped(out, item.title, true);
-  out += "\">";
-  appendTitleText(out, item.title);
+         "href=\"");
+  if (clickIsWeb) out.escaped(item.click_url, true);
+  out.put("\" \r\r\ntarget=\"_blank\"  class=\"f12gray\" title=\"");
+  out.escaped(item.title, true);
+  out.put("\">");
+  out.title(item.title);
 }
 
 // What every designed cell of a page shares beside its item.
@@ -223,84 +288,82 @@ struct DesignedCellContext {
 };
 
 // The designed cell: the seller's nick with its chat links, the credit badge.
-void appendCell(Text& out, const ItemRecord& item, std::string_view shownNick,
+void appendCell(PageWriter& out, const ItemRecord& item, std::string_view shownNick,
                 std::string_view encodedNick, const Text& badge, const DesignedCellContext& cx) {
   const GbkTexts& t = gbkTexts();
 
   appendCellTop(out, item, cx.mode == DisplayMode::largePictures, "_b.jpg");
-  out += "</a></h2><h2 style=\"line-height: 22px;\">";
   // Chat links: the seller's nick travels as percent-encoded UTF-8, which needs no escaping.
-  out += "<a target=\"_blank\" href=\"";
-  out += cx.chatBase;
-  out += "/msg.ww?v=2&uid=";
-  out += encodedNick;
-  out += "&s=1\" ><img border=\"0\" src=\"";
-  out += cx.chatBase;
-  out += "/online.ww?v=2&uid=";
-  out += encodedNick;
-  out += "&s=1\" alt=\"";
-  out += t.chatAlt;
-  out += "\" /></a>";
-  out += "  <span id=\"img_title_1\" class=\"f12gray\">  ";
-  appendPageEscaped(out, shownNick, false);
-  out += "</a></h2>\r\n"
-         "\t\t\t\t<h2 align=\"center\" style=\"line-height: 22px;\"><img src=\"";
-  if (isWebAddress(badge)) appendPageEscaped(out, badge, true);
-  out += "\" border=\"0\" /> <span class=\"style2\">";
-  appendPageEscaped(out, item.item_location, false);
-  out += "</span> </h2><span>";
-  out += t.price;
-  out += "<span class=\"style3\">";
-  appendPageEscaped(out, item.price, false);
-  out += "</span></strong>  ";
+  out.put("</a></h2><h2 style=\"line-height: 22px;\"><a target=\"_blank\" href=\"");
+  out.put(cx.chatBase);
+  out.put("/msg.ww?v=2&uid=");
+  out.put(encodedNick);
+  out.put("&s=1\" ><img border=\"0\" src=\"");
+  out.put(cx.chatBase);
+  out.put("/online.ww?v=2&uid=");
+  out.put(encodedNick);
+  out.put("&s=1\" alt=\"");
+  out.put(t.chatAlt);
+  out.put("\" /></a>  <span id=\"img_title_1\" class=\"f12gray\">  ");
+  out.escaped(shownNick, false);
+  out.put("</a></h2>\r\n"
+         "\t\t\t\t<h2 align=\"center\" style=\"line-height: 22px;\"><img src=\"");
+  if (isWebAddress(badge)) out.escaped(badge, true);
+  out.put("\" border=\"0\" /> <span class=\"style2\">");
+  out.escaped(item.item_location, false);
+  out.put("</span> </h2><span>");
+  out.put(t.price);
+  out.put("<span class=\"style3\">");
+  out.escaped(item.price, false);
+  out.put("</span></strong>  ");
   if (cx.rebate) {
-    out += t.rebate;
-    out += "<span class=\"style3\">";
-    appendPageEscaped(out, item.commission, false);
-    out += "</span></strong>";
+    out.put(t.rebate);
+    out.put("<span class=\"style3\">");
+    out.escaped(item.commission, false);
+    out.put("</span></strong>");
   }
-  out += "</span></div>";
+  out.put("</span></div>");
 }
 
 // The cell of an item of the current platform, laid out as the designed one. Its answer names
 // no seller: the shop stands where the nick stood, without chat links, and a mark of the shop's
 // kind where the credit badge stood. The password link carries only the cell's number: the
 // program takes the link to share from the items it holds, never from the page.
-void appendCurrentCell(Text& out, const ItemRecord& item, std::size_t index, bool rebate,
+void appendCurrentCell(PageWriter& out, const ItemRecord& item, std::size_t index, bool rebate,
                        DisplayMode mode) {
   const bool large = mode == DisplayMode::largePictures;
   const GbkTexts& t = gbkTexts();
 
   appendCellTop(out, item, large, "_220x220.jpg");
-  out += "</a></h2><h2 style=\"line-height: 22px;\"><span class=\"f12gray\">";
-  appendPageEscaped(out, item.shop_title, false);
-  out += "</span></h2>\r\n"
+  out.put("</a></h2><h2 style=\"line-height: 22px;\"><span class=\"f12gray\">");
+  out.escaped(item.shop_title, false);
+  out.put("</span></h2>\r\n"
          "\t\t\t\t<h2 align=\"center\" style=\"line-height: 22px;\">"
-         "<span style=\"color:#fff;background:#f40;padding:0 3px;font-size:12px;font-weight:normal;\">";
-  appendPageEscaped(out, item.shop_type, false);
-  out += "</span> <span class=\"style2\">";
-  appendPageEscaped(out, item.item_location, false);
-  out += "</span> </h2><span>";
-  out += t.price;
-  out += "<span class=\"style3\">";
-  appendPageEscaped(out, item.price, false);
-  out += "</span>  ";
+         "<span style=\"color:#fff;background:#f40;padding:0 3px;font-size:12px;font-weight:normal;\">");
+  out.escaped(item.shop_type, false);
+  out.put("</span> <span class=\"style2\">");
+  out.escaped(item.item_location, false);
+  out.put("</span> </h2><span>");
+  out.put(t.price);
+  out.put("<span class=\"style3\">");
+  out.escaped(item.price, false);
+  out.put("</span>  ");
   if (!item.promotion.empty()) {
-    out += "<span class=\"style2\">";
-    appendPageEscaped(out, item.promotion, false);
-    out += "</span>  ";
+    out.put("<span class=\"style2\">");
+    out.escaped(item.promotion, false);
+    out.put("</span>  ");
   }
   if (rebate) {
-    out += t.rebate;
-    out += "<span class=\"style3\">";
-    appendPageEscaped(out, item.commission, false);
-    out += "</span>";
+    out.put(t.rebate);
+    out.put("<span class=\"style3\">");
+    out.escaped(item.commission, false);
+    out.put("</span>");
   }
-  out += "</span><h2 style=\"line-height: 22px;\"><a href=\"";
-  out += taoPasswordLink(index);
-  out += "\" target=\"_blank\" class=\"f12gray\">";
-  out += t.copyTaoPassword;
-  out += "</a></h2></div>";
+  out.put("</span><h2 style=\"line-height: 22px;\"><a href=\"");
+  out.put(taoPasswordLink(index));
+  out.put("\" target=\"_blank\" class=\"f12gray\">");
+  out.put(t.copyTaoPassword);
+  out.put("</a></h2></div>");
 }
 
 }  // namespace
@@ -310,8 +373,7 @@ Text renderResultPage(const PageInput& input) {
   DesignedCellContext cx{input.affiliateNick != kBuiltInNick, input.mode, {}};
   if (isWebAddress(input.chatBase)) appendPageEscaped(cx.chatBase, input.chatBase, true);
   const Text noBadge;
-  Text page;
-  page.reserve(pageSizeEstimate(input, nicks));
+  PageWriter page(pageSizeEstimate(input, nicks));
   appendPageHead(page, input.mode);
   for (std::size_t k = 0; k < input.items.size(); ++k) {
     const ItemRecord& item = input.items[k];
@@ -322,8 +384,8 @@ Text renderResultPage(const PageInput& input) {
     const Text& badge = k < input.badges.size() ? input.badges[k] : noBadge;
     appendCell(page, item, nicks.shown[k], nicks.encoded[k], badge, cx);
   }
-  page += kTail;
-  return page;
+  page.put(kTail);
+  return std::move(page).finish();
 }
 
 namespace {
