@@ -144,6 +144,34 @@ class PageWriter {
     }
   }
 
+  // Where an escaped value stands in the block, so that a value a cell shows twice is escaped
+  // once; good until the block is next emptied into the page.
+  struct Mark {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    std::size_t flushes = ~std::size_t{0};
+  };
+  Mark escapedMarked(std::string_view s, bool attribute) {
+    if (!makeRoom(s.size())) {
+      appendPageEscaped(page_, s, attribute);
+      return {};
+    }
+    Mark mark{used(), 0, flushes_};
+    w_ = writePageEscaped(w_, s, attribute);
+    mark.to = used();
+    return mark;
+  }
+  // `s` escaped again: copied from where `mark` says it stands when it is still there.
+  void escapedAgain(const Mark& mark, std::string_view s, bool attribute) {
+    const std::size_t n = mark.to - mark.from;
+    if (mark.flushes != flushes_ || n > room()) {
+      escaped(s, attribute);
+      return;
+    }
+    std::memcpy(w_, block_ + mark.from, n);
+    w_ += n;
+  }
+
   Text finish() && {
     flush();
     return std::move(page_);
@@ -153,9 +181,11 @@ class PageWriter {
   static constexpr std::size_t kBlock = 8192;
 
   std::size_t room() const { return static_cast<std::size_t>(block_ + kBlock - w_); }
+  std::size_t used() const { return static_cast<std::size_t>(w_ - block_); }
   void flush() {
-    page_.append(block_, static_cast<std::size_t>(w_ - block_));
+    page_.append(block_, used());
     w_ = block_;
+    ++flushes_;
   }
   // Room in the block for a value of `n` bytes escaped; false for a value too long for the
   // block, which is then escaped into the page directly.
@@ -168,6 +198,7 @@ class PageWriter {
   Text page_;
   char block_[kBlock];
   char* w_ = block_;
+  std::size_t flushes_ = 0;
 };
 
 void appendPageHead(PageWriter& out, DisplayMode mode) {
@@ -261,7 +292,8 @@ void appendCellTop(PageWriter& out, const ItemRecord& item, bool large, std::str
   out.put(kCellOpening);
   out.put(large ? "220px" : "160px");
   out.put(kCellOpeningTail);
-  if (clickIsWeb) out.escaped(item.click_url, true);
+  PageWriter::Mark click;
+  if (clickIsWeb) click = out.escapedMarked(item.click_url, true);
   out.put("\" \r\r\ntarget=\"_blank\"><img \r\r\nsrc=\"");
   if (isWebAddress(item.pic_url)) {
     out.escaped(item.pic_url, true);
@@ -273,7 +305,7 @@ void appendCellTop(PageWriter& out, const ItemRecord& item, bool large, std::str
          "\t\t\t\t<h2 style=\"line-height: 22px;\"><a \r\r\n"
          "id=\"img_title_1\" \r\r\n"
          "href=\"");
-  if (clickIsWeb) out.escaped(item.click_url, true);
+  if (clickIsWeb) out.escapedAgain(click, item.click_url, true);
   out.put("\" \r\r\ntarget=\"_blank\"  class=\"f12gray\" title=\"");
   out.escaped(item.title, true);
   out.put("\">");

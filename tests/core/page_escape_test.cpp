@@ -119,6 +119,25 @@ TEST(PageEscape, BlockScansEscapeAsThePlainWalkDoes) {
   }
 }
 
+// Writing through a pointer stays within the room it asks for: each value is written into a
+// buffer of exactly that room, which the address sanitizer build watches.
+TEST(PageEscape, WritingStaysWithinItsRoom) {
+  std::vector<Text> values = kCores;
+  values.push_back(Text(40, '"'));  // every byte at its longest
+  values.push_back(Text(40, '&'));
+  for (const Text& core : kCores) values.push_back(Text(17, 'a') + core + core);
+  for (const Text& value : values) {
+    for (const bool attribute : {false, true}) {
+      std::vector<char> room(kMaxEscapedLength * value.size());
+      char* end = writePageEscaped(room.data(), value, attribute);
+      ASSERT_EQ(Text(room.data(), static_cast<std::size_t>(end - room.data())), plainEscaped(value, attribute)) << value;
+    }
+    std::vector<char> room(kMaxEscapedLength * value.size());
+    char* end = writeTitleText(room.data(), value);
+    ASSERT_EQ(Text(room.data(), static_cast<std::size_t>(end - room.data())), plainTitleText(value)) << value;
+  }
+}
+
 // Every pair of bytes of the markup, the GBK ranges' edges and the reference letters, in a value
 // long enough to be scanned by blocks, at each place in a block.
 TEST(PageEscape, EveryBytePairAtEveryBlockOffset) {

@@ -119,6 +119,28 @@ TEST(ResultPage, OneCellInEachModeWithAndWithoutRebate) {
   }
 }
 
+// The page is built in blocks: cells of every length, some values longer than a block allows
+// for, and a link shown twice in a cell on either side of a block's end, come out as cell after
+// cell of the layout.
+TEST(ResultPage, LongPagesOfUnevenCellsComeOutWhole) {
+  std::vector<ItemRecord> items;
+  std::vector<Text> badges;
+  Text cells;
+  for (std::size_t k = 0; k < 60; ++k) {
+    ItemRecord item = sampleItem();
+    const std::size_t filler = k == 7 ? 3000 : k == 8 ? 1300 : k * 53 % 700;
+    item.click_url = "http://s.click/?a=1&b=\"<" + Text(filler, 'q') + ">" + std::to_string(k);
+    items.push_back(item);
+    badges.push_back("http://p/newrank/s_red_" + std::to_string(k % 5) + ".gif");
+    ItemRecord shown = item;
+    shown.click_url = replaceAll(replaceAll(replaceAll(replaceAll(item.click_url, "&", "&amp;"),
+                                                       "<", "&lt;"), ">", "&gt;"), "\"", "&quot;");
+    cells += expectedCell(shown, badges.back(), DisplayMode::largePictures, true);
+  }
+  const Text page = renderResultPage({items, badges, "mynick", DisplayMode::largePictures, kChat});
+  EXPECT_EQ(page, fixture("head_large", kIdentifiers) + cells + fixture("tail"));
+}
+
 TEST(ResultPage, BadgesPairByPositionAndMissingOnesAreEmpty) {
   const std::vector<ItemRecord> items{sampleItem(), sampleItem()};
   const std::vector<Text> badges{"http://p/newrank/s_red_1.gif"};
