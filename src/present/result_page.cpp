@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -98,12 +99,16 @@ const GbkTexts& gbkTexts() {
 }
 
 // "http://" or "https://", the letters in either case. Asked of three addresses in every cell,
-// so spelled out rather than as two prefix searches.
+// so "http" is compared as one word: a byte with 0x20 set on it equals 'h', 't', 'p' or 's' only
+// when it is that letter in either case.
 bool isWebAddress(std::string_view url) {
-  if (url.size() < 7 || lowerAscii(url[0]) != 'h' || lowerAscii(url[1]) != 't' ||
-      lowerAscii(url[2]) != 't' || lowerAscii(url[3]) != 'p')
-    return false;
-  const std::size_t colon = lowerAscii(url[4]) == 's' ? 5 : 4;
+  if (url.size() < 7) return false;
+  std::uint32_t head;
+  std::uint32_t http;
+  std::memcpy(&head, url.data(), 4);
+  std::memcpy(&http, "http", 4);
+  if ((head | 0x20202020u) != http) return false;
+  const std::size_t colon = (url[4] | 0x20) == 's' ? 5 : 4;
   return url.size() >= colon + 3 && url.substr(colon, 3) == "://";
 }
 
