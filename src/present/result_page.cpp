@@ -123,7 +123,8 @@ class PageWriter {
   PageWriter(const PageWriter&) = delete;
   PageWriter& operator=(const PageWriter&) = delete;
 
-  void put(std::string_view s) {
+  // Inlined, so that a piece of fixed text is copied by a few moves of its known length.
+  [[gnu::always_inline]] void put(std::string_view s) {
     if (s.size() > room()) [[unlikely]] {
       flush();
       if (s.size() > kBlock) {
