@@ -816,4 +816,55 @@ bool XmlDoc::Element::readText(std::string_view childName, Text& value) const {
   return index != kNone && doc_->readNode(index, value);
 }
 
+XmlDoc::NameSet::NameSet(std::span<const std::string_view> names) {
+  assert(names.size() <= kMaxNames);
+  count_ = names.size() < kMaxNames ? names.size() : kMaxNames;
+  for (std::size_t k = 0; k < count_; ++k) {
+    names_[k] = names[k];
+    if (names[k].empty()) continue;  // no element has it
+    const std::uint64_t key = nameKey(names[k].data(), names[k].size());
+    std::size_t slot = slotOf(key);
+    while (slots_[slot].key != 0) {
+      assert(slots_[slot].key != key || names_[slots_[slot].name] != names[k]);
+      slot = (slot + 1) % kSlots;
+    }
+    slots_[slot] = Slot{key, static_cast<std::uint32_t>(k)};
+    findable_ |= std::uint32_t{1} << k;
+  }
+}
+
+std::size_t XmlDoc::NameSet::slotOf(std::uint64_t key) {
+  // The high bits of a multiplicative hash mix the length with the first bytes.
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 59) % kSlots;
+}
+
+std::uint32_t XmlDoc::Element::readTexts(const NameSet& names,
+                                         std::span<Text* const> values) const {
+  assert(values.size() >= names.size());
+  if (doc_ == nullptr) return 0;
+  const Node& node = doc_->nodes_[index_];
+  const char* text = doc_->source().data();
+  const std::uint32_t wanted = names.findable_;
+  std::uint32_t found = 0;
+  const Child* first = doc_->children_.data() + node.childBegin;
+  const Child* last = first + node.childCount;
+  for (const Child* child = first; child != last && found != wanted; ++child) {
+    // Several names of the set may share a key; the probe goes on past those that differ.
+    for (std::size_t slot = NameSet::slotOf(child->key);; slot = (slot + 1) % NameSet::kSlots) {
+      const NameSet::Slot& s = names.slots_[slot];
+      if (s.key == 0) break;
+      if (s.key != child->key) continue;
+      const std::string_view name = names.names_[s.name];
+      if (!sameAfterKey(text + child->nameBegin, name.data(), name.size())) continue;
+      const std::uint32_t bit = std::uint32_t{1} << s.name;
+      if ((found & bit) == 0) {
+        found |= bit;
+        doc_->readNode(child->node, *values[s.name]);
+      }
+      break;
+    }
+  }
+  return found;
+}
+
 }  // namespace pinlan
