@@ -455,6 +455,16 @@ void assignInterrupted(std::string_view s, std::size_t i, Text& out) {
   }
 }
 
+// A list reader fills fresh records: building the string at its size costs less than
+// assigning into an empty one, which goes through the general replace.
+void assignValue(std::string_view bytes, Text& value) {
+  if (value.empty() && bytes.size() > value.capacity()) {
+    value = Text(bytes);
+  } else {
+    value.assign(bytes);
+  }
+}
+
 }  // namespace
 
 void XmlDoc::clear() {
@@ -777,10 +787,10 @@ bool XmlDoc::readNode(std::uint32_t index, Text& value) const {
       assignInterrupted(source(), node.valueBegin, value);
       break;
     case kDecoded:
-      value.assign(decoded_.get() + node.valueBegin, node.valueLength);
+      assignValue(std::string_view(decoded_.get() + node.valueBegin, node.valueLength), value);
       break;
     default:
-      value.assign(source().data() + node.valueBegin, node.valueLength);
+      assignValue(std::string_view(source().data() + node.valueBegin, node.valueLength), value);
       break;
   }
   return true;
