@@ -455,6 +455,16 @@ void assignInterrupted(std::string_view s, std::size_t i, Text& out) {
   }
 }
 
+// A list reader fills fresh records: building the string at its size costs less than
+// assigning into an empty one, which goes through the general replace.
+void assignValue(std::string_view bytes, Text& value) {
+  if (value.empty() && bytes.size() > value.capacity()) {
+    value = Text(bytes);
+  } else {
+    value.assign(bytes);
+  }
+}
+
 }  // namespace
 
 void XmlDoc::clear() {
@@ -777,10 +787,10 @@ bool XmlDoc::readNode(std::uint32_t index, Text& value) const {
       assignInterrupted(source(), node.valueBegin, value);
       break;
     case kDecoded:
-      value.assign(decoded_.get() + node.valueBegin, node.valueLength);
+      assignValue(std::string_view(decoded_.get() + node.valueBegin, node.valueLength), value);
       break;
     default:
-      value.assign(source().data() + node.valueBegin, node.valueLength);
+      assignValue(std::string_view(source().data() + node.valueBegin, node.valueLength), value);
       break;
   }
   return true;
@@ -814,6 +824,57 @@ bool XmlDoc::Element::readText(std::string_view childName, Text& value) const {
   if (doc_ == nullptr) return false;
   const std::uint32_t index = doc_->childNamed(index_, childName);
   return index != kNone && doc_->readNode(index, value);
+}
+
+XmlDoc::NameSet::NameSet(std::span<const std::string_view> names) {
+  assert(names.size() <= kMaxNames);
+  count_ = names.size() < kMaxNames ? names.size() : kMaxNames;
+  for (std::size_t k = 0; k < count_; ++k) {
+    names_[k] = names[k];
+    if (names[k].empty()) continue;  // no element has it
+    const std::uint64_t key = nameKey(names[k].data(), names[k].size());
+    std::size_t slot = slotOf(key);
+    while (slots_[slot].key != 0) {
+      assert(slots_[slot].key != key || names_[slots_[slot].name] != names[k]);
+      slot = (slot + 1) % kSlots;
+    }
+    slots_[slot] = Slot{key, static_cast<std::uint32_t>(k)};
+    findable_ |= std::uint32_t{1} << k;
+  }
+}
+
+std::size_t XmlDoc::NameSet::slotOf(std::uint64_t key) {
+  // The high bits of a multiplicative hash mix the length with the first bytes.
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 59) % kSlots;
+}
+
+std::uint32_t XmlDoc::Element::readTexts(const NameSet& names,
+                                         std::span<Text* const> values) const {
+  assert(values.size() >= names.size());
+  if (doc_ == nullptr) return 0;
+  const Node& node = doc_->nodes_[index_];
+  const char* text = doc_->source().data();
+  const std::uint32_t wanted = names.findable_;
+  std::uint32_t found = 0;
+  const Child* first = doc_->children_.data() + node.childBegin;
+  const Child* last = first + node.childCount;
+  for (const Child* child = first; child != last && found != wanted; ++child) {
+    // Several names of the set may share a key; the probe goes on past those that differ.
+    for (std::size_t slot = NameSet::slotOf(child->key);; slot = (slot + 1) % NameSet::kSlots) {
+      const NameSet::Slot& s = names.slots_[slot];
+      if (s.key == 0) break;
+      if (s.key != child->key) continue;
+      const std::string_view name = names.names_[s.name];
+      if (!sameAfterKey(text + child->nameBegin, name.data(), name.size())) continue;
+      const std::uint32_t bit = std::uint32_t{1} << s.name;
+      if ((found & bit) == 0) {
+        found |= bit;
+        doc_->readNode(child->node, *values[s.name]);
+      }
+      break;
+    }
+  }
+  return found;
 }
 
 }  // namespace pinlan

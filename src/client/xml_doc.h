@@ -43,8 +43,10 @@
 // may be read from several threads.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +58,7 @@ namespace pinlan {
 class XmlDoc {
  public:
   class Element;
+  class NameSet;
 
   // Parses `gbkBytes`, replacing the previous tree in every case. Returns true when a tree was
   // built; on false the document is empty and every later count or read finds nothing.
@@ -155,6 +158,12 @@ class XmlDoc::Element {
   // child(name).readText(value) in one step, for reading the fields of a list's entries.
   bool readText(std::string_view childName, Text& value) const;
 
+  // readText(names.name(k), *values[k]) for every name of the set, in one walk over the
+  // children that looks each child's name up in the set once: the first child of a name still
+  // gives its value, and a name no child has leaves its value unchanged. `values` holds one
+  // entry per name. Returns the names found, bit k for name k; 0 when this is none.
+  std::uint32_t readTexts(const NameSet& names, std::span<Text* const> values) const;
+
  private:
   friend class XmlDoc;
   Element(const XmlDoc* doc, std::uint32_t index)
@@ -162,6 +171,32 @@ class XmlDoc::Element {
 
   const XmlDoc* doc_ = nullptr;
   std::uint32_t index_ = 0;
+};
+
+// Up to 16 distinct child names to read from many elements alike, hashed once.
+class XmlDoc::NameSet {
+ public:
+  static constexpr std::size_t kMaxNames = 16;
+
+  // `names` must differ from each other and stay alive as long as the set.
+  explicit NameSet(std::span<const std::string_view> names);
+
+  std::size_t size() const { return count_; }
+  std::string_view name(std::size_t k) const { return names_[k]; }
+
+ private:
+  friend class XmlDoc;
+  static constexpr std::size_t kSlots = 2 * kMaxNames;  // a power of two
+  static std::size_t slotOf(std::uint64_t key);
+
+  struct Slot {
+    std::uint64_t key = 0;  // 0: free (an empty name, which no element has, is never stored)
+    std::uint32_t name = 0;
+  };
+  std::array<Slot, kSlots> slots_{};
+  std::array<std::string_view, kMaxNames> names_{};
+  std::size_t count_ = 0;
+  std::uint32_t findable_ = 0;  // bit k: name k is not empty
 };
 
 }  // namespace pinlan

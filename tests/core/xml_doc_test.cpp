@@ -698,6 +698,54 @@ TEST(XmlDocWalk, ByNameTakesTheFirstMatchAndNoneStaysNone) {
   }
 }
 
+// Reading a set of names in one walk gives what reading each name on its own gives: the first
+// child of a name, "kept" where none has it. The sets mix names sharing their length and first
+// bytes (one hash slot, a probe past the other), names shorter than four bytes, two-byte names,
+// names repeated among the children, an empty name and enough names to make slots collide.
+TEST(XmlDocWalk, ReadTextsMatchesReadingEachName) {
+  const std::string documents[] = {
+      "<r><a>x</a><@1>by name</@1><t>1</t><t>2</t><ti>3</ti><title>4</title><titlf>5</titlf>"
+      "<abcdX>6</abcdX><abcdY>7</abcdY><abcdX>8</abcdX><\xca\xd6>9</\xca\xd6><e/>"
+      "<long_name_of_sixteen>&lt;10&gt;</long_name_of_sixteen><c>a<?pi?>b</c></r>",
+      "<r><title>only</title></r>",
+      "<r/>",
+  };
+  const std::vector<std::vector<std::string_view>> sets = {
+      {"title", "titlf", "t"},
+      {"abcdY", "abcdX", "abcdZ", "abcd"},
+      {"t", "ti", "tit", "title", "T", "", "@1", "\xca\xd6", "\xca"},
+      {"a", "@1", "t", "ti", "title", "titlf", "abcdX", "abcdY", "\xca\xd6", "e",
+       "long_name_of_sixteen", "long_name_of_sixteeN", "c", "x", "y", "z"},
+      {},
+  };
+  for (const std::string& text : documents) {
+    XmlDoc doc;
+    ASSERT_TRUE(doc.loadInPlace(text));
+    const XmlDoc::Element root = doc.element("@1");
+    for (const std::vector<std::string_view>& names : sets) {
+      SCOPED_TRACE(text + " / " + std::to_string(names.size()) + " names from " +
+                   std::string(names.empty() ? "" : names[0]));
+      const XmlDoc::NameSet set(names);
+      std::vector<Text> walked(names.size(), "kept");
+      std::vector<Text*> slots;
+      for (Text& value : walked) slots.push_back(&value);
+      const std::uint32_t found = root.readTexts(set, slots);
+      for (std::size_t k = 0; k < names.size(); ++k) {
+        SCOPED_TRACE(names[k]);
+        Text alone = "kept";
+        EXPECT_EQ(root.readText(names[k], alone), ((found >> k) & 1) != 0);
+        EXPECT_EQ(walked[k], alone);
+      }
+      EXPECT_EQ(found >> names.size(), 0u);
+      std::vector<Text> untouched(names.size(), "kept");
+      std::vector<Text*> untouchedSlots;
+      for (Text& value : untouched) untouchedSlots.push_back(&value);
+      EXPECT_EQ(XmlDoc::Element().readTexts(set, untouchedSlots), 0u);
+      EXPECT_EQ(untouched, std::vector<Text>(names.size(), "kept"));
+    }
+  }
+}
+
 // The value rule for references, spelled out as simply as it can be and compared with what the
 // load settles, over every short mix of the pieces that trip a decoder (references cut short,
 // an '&' at either end, blanks at the ends, pairs and stray bytes next to an '&'), each
