@@ -26,6 +26,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.path.dirname(os.path.dirname(HERE))
 INSIDE = "PINLAN_COLD_START_INSIDE"
 
+sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "gui"))
+from program_env import program_environment  # noqa: E402
+
 
 class Standin:
     """The platform stand-in on a free local port, as the GUI tests start it."""
@@ -73,24 +76,7 @@ def timed_round(waiter, executable, arguments, env, cwd):
 
 
 def round_environment(standin, temp_dir):
-    env = dict(os.environ)
-    env.update({
-        "XDG_RUNTIME_DIR": temp_dir,
-        "TMPDIR": temp_dir,
-        "PINLAN_GATEWAY_URL": standin.base + "/router/rest",
-        "PINLAN_PICTURE_BASE": standin.base,
-        "PINLAN_CHAT_BASE": standin.base,
-        "PINLAN_NOTICE_URL": standin.base + "/notice.html",
-        "PINLAN_DOWNLOAD_URL": standin.base + "/pinlan.exe",
-        "PINLAN_FORUM_URL": standin.base + "/forum/",
-        "XDG_CACHE_HOME": os.path.join(temp_dir, ".cache"),
-        "XDG_DATA_HOME": os.path.join(temp_dir, ".local"),
-        "XDG_CONFIG_HOME": os.path.join(temp_dir, ".config"),
-        "MESA_SHADER_CACHE_DISABLE": "true",
-    })
-    for name in ("PINLAN_APP_KEY", "PINLAN_APP_SECRET", "PINLAN_PID"):
-        env.pop(name, None)
-    return env
+    return program_environment(standin.base, temp_dir)
 
 
 def one_round(waiter, source, arguments, standin):

@@ -35,7 +35,8 @@ bool isSystemLocation(const std::filesystem::path& dir) {
 }
 
 std::filesystem::path userConfigFolder(const SettingsEnvironment& environment) {
-  // The base directory specification: a relative XDG_CONFIG_HOME is invalid and ignored.
+  // A relative XDG_CONFIG_HOME would put the settings wherever the program happened to start:
+  // such a value is taken as unset, as the freedesktop.org rules for these variables say.
   const std::filesystem::path xdg(environment.xdgConfigHome);
   if (xdg.is_absolute()) return xdg / "pinlan";
   const std::filesystem::path home(environment.home);

@@ -17,6 +17,9 @@ import urllib.parse
 import urllib.request
 import warnings
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from program_env import program_environment  # noqa: E402
+
 import gi
 
 gi.require_version("Gdk", "3.0")
@@ -114,27 +117,8 @@ class Program:
         exe = os.path.join(program_dir, "pinlan")
         if not os.path.exists(exe):
             shutil.copy2(PROGRAM, exe)
-        env = dict(os.environ)
-        env.update({
-            # The result page goes to the runtime folder: the test's own (mkdtemp made it 0700).
-            "XDG_RUNTIME_DIR": temp_dir,
-            "TMPDIR": temp_dir,
-            "PINLAN_GATEWAY_URL": standin.base + "/router/rest",
-            "PINLAN_PICTURE_BASE": standin.base,
-            "PINLAN_CHAT_BASE": standin.base,
-            "PINLAN_NOTICE_URL": standin.base + "/notice.html",
-            "PINLAN_DOWNLOAD_URL": standin.base + "/pinlan.exe",
-            "PINLAN_FORUM_URL": standin.base + "/forum/",
-            # The web view's caches go with the test, not into the user's home.
-            "XDG_CACHE_HOME": os.path.join(temp_dir, ".cache"),
-            "XDG_DATA_HOME": os.path.join(temp_dir, ".local"),
-            "MESA_SHADER_CACHE_DISABLE": "true",
-        })
+        env = program_environment(standin.base, temp_dir)
         self.browser_log = install_recording_browser(temp_dir)
-        env["XDG_CONFIG_HOME"] = os.path.join(temp_dir, ".config")
-        # The user's open-platform credentials come from the test alone, never from the caller.
-        for name in ("PINLAN_APP_KEY", "PINLAN_APP_SECRET", "PINLAN_PID"):
-            env.pop(name, None)
         env.update(extra_env or {})
         self.started = time.monotonic()
         self.process = subprocess.Popen([exe], env=env, cwd=temp_dir, stdout=subprocess.DEVNULL)
