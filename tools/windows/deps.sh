@@ -23,10 +23,10 @@ declare -A PW_SOURCE=([expat]=expat [libpng]=libpng1.6 [curl]=curl [googletest]=
 declare -A PW_NEEDS=([expat]="" [libpng]="" [curl]="" [googletest]="" [wxwidgets]="expat libpng")
 PW_MINGW_ROOT=/usr/$PINLAN_WINDOWS_HOST
 
-# ---- recipes: run inside the dependency's folder, with src/ extracted and prefix/ to fill ----
+# ---- recipes: run inside the dependency's folder $PW_DIR, with src/ extracted; they fill prefix/ ----
 
 pw_cmake_cross() {  # the cross settings for a dependency built with CMake
-  echo -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PWD/prefix" \
+  echo -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PW_DIR/prefix" \
     -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR=x86_64 \
     -DCMAKE_C_COMPILER="$PINLAN_WINDOWS_CC" -DCMAKE_CXX_COMPILER="$PINLAN_WINDOWS_CXX" \
     -DCMAKE_RC_COMPILER="$PINLAN_WINDOWS_HOST-windres" -DCMAKE_FIND_ROOT_PATH="$PW_MINGW_ROOT" \
@@ -36,7 +36,7 @@ pw_cmake_cross() {  # the cross settings for a dependency built with CMake
 
 pw_autotools_cross() {  # the cross settings for a dependency built with configure
   echo --host="$PINLAN_WINDOWS_HOST" --build="$(dpkg-architecture -qDEB_BUILD_GNU_TYPE)" \
-    --prefix="$PWD/prefix" --disable-shared --enable-static \
+    --prefix="$PW_DIR/prefix" --disable-shared --enable-static \
     CC="$PINLAN_WINDOWS_CC" CXX="$PINLAN_WINDOWS_CXX"
 }
 
@@ -98,7 +98,7 @@ build_wxwidgets() {
   # the IE engine is the one that can be built here.
   mkdir -p build
   (cd build && pw_run ../src/configure --host="$PINLAN_WINDOWS_HOST" \
-     --build="$(dpkg-architecture -qDEB_BUILD_GNU_TYPE)" --prefix="$PWD/../prefix" \
+     --build="$(dpkg-architecture -qDEB_BUILD_GNU_TYPE)" --prefix="$PW_DIR/prefix" \
      CC="$PINLAN_WINDOWS_CC" CXX="$PINLAN_WINDOWS_CXX" \
      CPPFLAGS="-DXML_STATIC -I$expat/include -I$libpng/include" \
      LDFLAGS="-L$expat/lib -L$libpng/lib" \
@@ -110,6 +110,7 @@ build_wxwidgets() {
      --disable-aui --disable-sound --disable-tests)
   pw_run make -C build -j "$PINLAN_WINDOWS_JOBS"
   pw_run make -C build install
+  "$PW_DIR/prefix/bin/wx-config" --libs webview,xrc,html,xml,core,base >/dev/null
 }
 
 # ---- the cache ----
@@ -147,7 +148,7 @@ pw_ensure() {  # pw_ensure dep : builds dep (after what it needs) unless finishe
     pw_log "$dep: building in $dir (log: $dir/build.log)"
     dpkg-source --no-check -x "$(pw_dsc "${PW_SOURCE[$dep]}")" "$dir/src" >"$dir/build.log" 2>&1
     start=$(date +%s)
-    if ! (cd "$dir" && set -x && "build_$dep") >>"$dir/build.log" 2>&1; then
+    if ! (cd "$dir" && PW_DIR=$dir && set -x && "build_$dep") >>"$dir/build.log" 2>&1; then
       tail -n 40 "$dir/build.log" >&2
       exec {lockfd}>&-
       pw_die "$dep failed; log: $dir/build.log"
