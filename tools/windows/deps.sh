@@ -159,7 +159,7 @@ pw_ensure() {  # pw_ensure dep : builds dep (after what it needs) unless finishe
       "$PINLAN_WINDOWS_JOBS" "${PINLAN_WINDOWS_NICE:-0}" "$(cut -d' ' -f1-3 /proc/loadavg)" \
       >>"$PINLAN_WINDOWS_CACHE/timings.log"
     # The sources and objects are only needed to build; the prefix is what is kept.
-    rm -rf "$dir/src" "$dir/build"
+    rm -rf "$dir/src" "$dir/build" "$dir"/*.orig.tar.*
     touch "$dir/.finished"
     pw_log "$dep: done in ${secs}s"
   fi
