@@ -1,5 +1,7 @@
 #include "client/request_timestamp.h"
 
+#include "client/platform/utc_time.h"
+
 #include <cstdio>
 #include <ctime>
 
@@ -8,7 +10,7 @@ namespace pinlan {
 RequestTimestamp makeTimestamp(std::chrono::system_clock::time_point now) {
   const std::time_t shifted = std::chrono::system_clock::to_time_t(now) + 8 * 3600;
   std::tm t{};
-  gmtime_r(&shifted, &t);
+  platform::utcCalendar(shifted, t);
   char date[32];
   char time[16];
   std::snprintf(date, sizeof date, "%d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);

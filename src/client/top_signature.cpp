@@ -1,9 +1,10 @@
 #include "client/top_signature.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include "client/platform/digest.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 namespace pinlan {
 
@@ -38,20 +39,18 @@ Text topSignatureSource(const std::vector<RequestParam>& params) {
 
 Text topSign(const std::vector<RequestParam>& params, std::string_view secret, SignMethod method) {
   const Text source = topSignatureSource(params);
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
+  std::optional<std::string> digest;
   if (method == SignMethod::hmacSha256) {
-    if (!HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
-              reinterpret_cast<const unsigned char*>(source.data()), source.size(), digest,
-              &length))
-      return {};
-    return upperHex(digest, length);
+    digest = platform::hmacSha256Digest(secret, source);
+  } else {
+    Text framed;
+    framed.reserve(source.size() + 2 * secret.size());
+    framed.append(secret).append(source).append(secret);
+    digest = platform::md5Digest(framed);
   }
-  Text framed;
-  framed.reserve(source.size() + 2 * secret.size());
-  framed.append(secret).append(source).append(secret);
-  if (EVP_Digest(framed.data(), framed.size(), digest, &length, EVP_md5(), nullptr) != 1) return {};
-  return upperHex(digest, length);
+  if (!digest) return {};
+  return upperHex(reinterpret_cast<const unsigned char*>(digest->data()),
+                  static_cast<unsigned int>(digest->size()));
 }
 
 }  // namespace pinlan

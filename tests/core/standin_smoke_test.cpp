@@ -1,7 +1,6 @@
 // The platform stand-in answers as the platform does: checked with requests signed here by hand,
 // so that the stand-in is an independent check of the program's own signing.
 #include <curl/curl.h>
-#include <openssl/evp.h>
 
 #include <gtest/gtest.h>
 
@@ -12,21 +11,21 @@
 #include <memory>
 #include <string>
 
+#include "client/platform/digest.h"
 #include "support/standin_process.h"
 
 namespace pinlan::test {
+
 namespace {
 
 constexpr const char* kSecret = "5f3a9c0e7b214d8a96c1e0f4a2b7d3c8";
 
 std::string md5Upper(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+  const std::string digest = pinlan::platform::md5Digest(bytes).value_or("");
   std::string hex;
   char two[3];
-  for (unsigned int i = 0; i < length; ++i) {
-    std::snprintf(two, sizeof two, "%02X", digest[i]);
+  for (const char c : digest) {
+    std::snprintf(two, sizeof two, "%02X", static_cast<unsigned char>(c));
     hex += two;
   }
   return hex;

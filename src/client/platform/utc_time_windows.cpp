@@ -1,0 +1,7 @@
+#include "client/platform/utc_time.h"
+
+namespace pinlan::platform {
+
+bool utcCalendar(std::time_t moment, std::tm& fields) { return gmtime_s(&fields, &moment) == 0; }
+
+}  // namespace pinlan::platform
