@@ -17,10 +17,10 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/common.sh"
 source "$here/sources.sh"
 
-PW_DEPS=(expat libpng curl googletest wxwidgets)
-declare -A PW_SOURCE=([expat]=expat [libpng]=libpng1.6 [curl]=curl [googletest]=googletest
+PW_DEPS=(expat libpng curl googletest simdjson wxwidgets)
+declare -A PW_SOURCE=([expat]=expat [libpng]=libpng1.6 [curl]=curl [googletest]=googletest [simdjson]=simdjson
                       [wxwidgets]=wxwidgets3.2)
-declare -A PW_NEEDS=([expat]="" [libpng]="" [curl]="" [googletest]="" [wxwidgets]="expat libpng")
+declare -A PW_NEEDS=([expat]="" [libpng]="" [curl]="" [googletest]="" [simdjson]="" [wxwidgets]="expat libpng")
 PW_MINGW_ROOT=/usr/$PINLAN_WINDOWS_HOST
 
 # ---- recipes: run inside the dependency's folder $PW_DIR, with src/ extracted; they fill prefix/ ----
@@ -85,6 +85,14 @@ build_googletest() {
   # shellcheck disable=SC2046
   pw_run cmake -S src -B build $(pw_cmake_cross) -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON \
     -DBUILD_SHARED_LIBS=OFF
+  pw_run cmake --build build -j "$PINLAN_WINDOWS_JOBS"
+  pw_run cmake --install build
+}
+
+build_simdjson() {
+  # shellcheck disable=SC2046
+  pw_run cmake -S src -B build $(pw_cmake_cross) -DBUILD_SHARED_LIBS=OFF \
+    -DSIMDJSON_DEVELOPER_MODE=OFF -DSIMDJSON_ENABLE_THREADS=ON
   pw_run cmake --build build -j "$PINLAN_WINDOWS_JOBS"
   pw_run cmake --install build
 }

@@ -2,7 +2,7 @@
 # its own under the cache folder: the machine's sources list and package lists stay untouched.
 # Sourced by deps.sh; needs common.sh.
 
-PINLAN_WINDOWS_SOURCE_PACKAGES=(wxwidgets3.2 curl expat libpng1.6 googletest)
+PINLAN_WINDOWS_SOURCE_PACKAGES=(wxwidgets3.2 curl expat libpng1.6 googletest simdjson)
 PINLAN_WINDOWS_SUITES=(bookworm bookworm-updates)
 
 # The main archive this machine installs from, so no mirror is written down here. The security
