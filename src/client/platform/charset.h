@@ -26,8 +26,10 @@ std::size_t refusedLength(std::string_view rest, Charset source);
 
 // `bytes` (not empty) converted from `from` to `to`, each character the source does not hold
 // validly or the target lacks written as one "?" (its length by refusedLength) and the rest kept.
-// nullopt when a set is unknown here or the converter fails. Linux knows every iconv name;
-// Windows knows only UTF-8 and GBK (code page 936).
+// Between GBK and UTF-8 a private-use character (U+E000-U+F8FF) is refused too: glibc's GBK has
+// none, code page 936 puts GBK's user-defined areas there. nullopt when a set is unknown here or
+// the converter fails. Linux knows every iconv name; Windows knows only UTF-8 and GBK (code page
+// 936).
 std::optional<Bytes> convertCharset(std::string_view bytes, const char* from, const char* to);
 
 }  // namespace pinlan::platform
