@@ -51,17 +51,35 @@ bool encode(UINT codePage, std::wstring_view wide, Bytes& out) {
   return true;
 }
 
-bool convertWhole(UINT fromPage, UINT toPage, std::string_view bytes, std::wstring& wide, Bytes& out) {
-  return decode(fromPage, bytes, wide) && encode(toPage, wide, out);
+// Code page 936 gives GBK's user-defined areas (AAA1-AFFE, F8A1-FEFE, A140-A7A0) and its
+// unassigned pairs private-use characters, U+E000 to U+E765, and takes them back; glibc's GBK, and
+// the browser's, hold no such characters. Refused here in both directions, the conversion is the
+// same on both systems: such a pair, or such a character on its way to GBK, is one "?".
+bool holdsPrivateUse(std::wstring_view wide) {
+  for (const wchar_t c : wide)
+    if (c >= 0xE000 && c <= 0xF8FF) return true;
+  return false;
+}
+
+struct Route {
+  UINT fromPage;
+  UINT toPage;
+  bool throughGbk;
+};
+
+bool convertWhole(const Route& route, std::string_view bytes, std::wstring& wide, Bytes& out) {
+  return decode(route.fromPage, bytes, wide) && !(route.throughGbk && holdsPrivateUse(wide)) &&
+         encode(route.toPage, wide, out);
 }
 
 }  // namespace
 
 std::optional<Bytes> convertCharset(std::string_view bytes, const char* from, const char* to) {
   const Charset source = charsetOf(from);
-  const UINT fromPage = codePageOf(source);
-  const UINT toPage = codePageOf(charsetOf(to));
-  if (fromPage == 0 || toPage == 0) return std::nullopt;
+  const Charset target = charsetOf(to);
+  const Route route{codePageOf(source), codePageOf(target),
+                    source == Charset::gbk || target == Charset::gbk};
+  if (route.fromPage == 0 || route.toPage == 0) return std::nullopt;
   Bytes out;
   out.reserve(bytes.size() + bytes.size() / 2 + 16);
   std::wstring wide;
@@ -69,17 +87,17 @@ std::optional<Bytes> convertCharset(std::string_view bytes, const char* from, co
   // failed, not where: then the text goes in pieces, and a piece that fails character by
   // character, so one odd character costs its own "?" and nothing around it.
   constexpr std::size_t kWholeLimit = INT_MAX / 4;
-  if (bytes.size() <= kWholeLimit && convertWhole(fromPage, toPage, bytes, wide, out)) return out;
+  if (bytes.size() <= kWholeLimit && convertWhole(route, bytes, wide, out)) return out;
   out.clear();
   constexpr std::size_t kPieceCharacters = 256;
   while (!bytes.empty()) {
     std::size_t piece = 0;
     for (std::size_t n = 0; n < kPieceCharacters && piece < bytes.size(); ++n)
       piece += refusedLength(bytes.substr(piece), source);
-    if (!convertWhole(fromPage, toPage, bytes.substr(0, piece), wide, out)) {
+    if (!convertWhole(route, bytes.substr(0, piece), wide, out)) {
       for (std::string_view rest = bytes.substr(0, piece); !rest.empty();) {
         const std::size_t one = refusedLength(rest, source);
-        if (!convertWhole(fromPage, toPage, rest.substr(0, one), wide, out)) out.push_back('?');
+        if (!convertWhole(route, rest.substr(0, one), wide, out)) out.push_back('?');
         rest.remove_prefix(one);
       }
     }
