@@ -26,6 +26,7 @@ import time
 import unittest
 import urllib.request
 import xml.etree.ElementTree as ET
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -150,6 +151,17 @@ class Session:
             raise ProbeError(f"window_probe {args}: {answer.get('error')}")
         return answer
 
+    def screenshot(self, window, name):
+        """The window as the X server shows it, as <build>/gui-artifacts/<name>.png."""
+        folder = os.path.join(self.build_dir, "gui-artifacts")
+        os.makedirs(folder, exist_ok=True)
+        bmp = os.path.join(self.scratch, name + ".bmp")
+        self.probe("capture", window["hwnd"], bmp)
+        png = os.path.join(folder, name + ".png")
+        with open(png, "wb") as f:
+            f.write(png_from_bmp(read_bytes(bmp)))
+        return png
+
     def windows_temp(self):
         return os.path.realpath(self.probe("temp-path")["unix"])
 
@@ -160,6 +172,26 @@ class Session:
         self.xvfb.wait(10)
         self.lock.close()
         shutil.rmtree(self.scratch, True)
+
+
+def png_from_bmp(bmp):
+    """The probe's 32-bit top-down BMP as a PNG, so a screenshot opens anywhere."""
+    offset = int.from_bytes(bmp[10:14], "little")
+    width = int.from_bytes(bmp[18:22], "little", signed=True)
+    height = -int.from_bytes(bmp[22:26], "little", signed=True)
+    rows = []
+    for y in range(height):
+        row = bmp[offset + y * width * 4: offset + (y + 1) * width * 4]
+        rgb = bytearray(width * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = row[2::4], row[1::4], row[0::4]
+        rows.append(b"\0" + bytes(rgb))
+
+    def chunk(kind, data):
+        return (len(data).to_bytes(4, "big") + kind + data
+                + zlib.crc32(kind + data).to_bytes(4, "big"))
+    header = width.to_bytes(4, "big") + height.to_bytes(4, "big") + bytes([8, 2, 0, 0, 0])
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+            + chunk(b"IDAT", zlib.compress(b"".join(rows))) + chunk(b"IEND", b""))
 
 
 def start_xvfb():
@@ -306,6 +338,7 @@ class ProbeOnItsFixture(unittest.TestCase):
                 answer = session.probe("legible", control["hwnd"])
                 self.assertFalse(answer["legible"], answer)
                 self.assertEqual(answer["like_missing"], answer["han"], answer)
+        session.screenshot(boxes.main, "fixture_without_font_links")
         self.assertEqual(boxes.close(), 0)
 
         session.link_fonts(True)
@@ -317,6 +350,7 @@ class ProbeOnItsFixture(unittest.TestCase):
             if han(control["text"]):
                 answer = session.probe("legible", control["hwnd"])
                 self.assertTrue(answer["legible"], answer)
+        session.screenshot(main, "fixture")
 
         edit = only(controls(main, "Edit"), "edit")
         saved = os.path.join(fixture.folder, "fixture.txt")

@@ -18,6 +18,8 @@
 //   window_probe legible HWND            whether HWND's caption is drawn with real glyphs in the
 //                                        control's own font (probe_hook.cpp says how)
 //   window_probe temp-path               GetTempPathW, then the Unix path of that folder
+//   window_probe capture HWND FILE       the window's rectangle of the screen, as drawn, into FILE
+//                                        (a 32-bit top-down BMP; FILE: a Windows or Unix path)
 //
 // Every answer is one JSON object on standard output (UTF-8); exit status 0, or 1 with
 // {"error": ...} when the window or the argument is not there.
@@ -236,6 +238,48 @@ int tempPath() {
   return emit("{\"windows\": " + jsonString(utf8(windowsPath)) + ", \"unix\": " + jsonString(unixPath) + "}");
 }
 
+// Reads back the screen, not the window: what the X server shows is what a person would see.
+int capture(HWND w, const std::wstring& file) {
+  RECT r = {};
+  GetWindowRect(w, &r);
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  if (width <= 0 || height <= 0) return fail("the window has no area");
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  const HDC screen = GetDC(nullptr);
+  const HDC dc = CreateCompatibleDC(screen);
+  const HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const HGDIOBJ old = SelectObject(dc, bitmap);
+  BitBlt(dc, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+  GdiFlush();
+  const DWORD imageSize = DWORD(width) * DWORD(height) * 4;
+  BITMAPFILEHEADER header = {};
+  header.bfType = 0x4D42;
+  header.bfOffBits = sizeof header + sizeof info.bmiHeader;
+  header.bfSize = header.bfOffBits + imageSize;
+  const HANDLE f = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  bool written = f != INVALID_HANDLE_VALUE;
+  if (written) {
+    DWORD n = 0;
+    written = WriteFile(f, &header, sizeof header, &n, nullptr) &&
+              WriteFile(f, &info.bmiHeader, sizeof info.bmiHeader, &n, nullptr) &&
+              WriteFile(f, bits, imageSize, &n, nullptr);
+    CloseHandle(f);
+  }
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  if (!written) return fail("cannot write " + utf8(file));
+  return emit("{\"width\": " + std::to_string(width) + ", \"height\": " + std::to_string(height) + "}");
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -284,5 +328,6 @@ int wmain(int argc, wchar_t** argv) {
     return emit("{\"ok\": true}");
   }
   if (command == L"legible") return checkLegible(w);
+  if (command == L"capture" && args.size() == 2) return capture(w, argumentText(args[1]));
   return fail("unknown command or wrong arguments: " + utf8(command));
 }
