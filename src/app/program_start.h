@@ -1,5 +1,5 @@
 // What the program's start and end need of the system beneath the toolkit. One implementation
-// per toolkit (program_start_gtk.cpp, program_start_msw.cpp).
+// per toolkit (platform/program_start_gtk.cpp, platform/program_start_msw.cpp).
 #pragma once
 
 #include <functional>
