@@ -38,21 +38,10 @@ wxWebView* createBrowserView(wxWindow* host, std::function<void(std::size_t)> on
   return view;
 }
 
-namespace {
-
-bool isAddress(const wxString& target) {
-  // Anything with a scheme of two letters or more is an address: a Linux path never holds a
-  // colon before its first slash, and a Windows path holds one only after its drive letter.
-  const std::size_t colon = target.find(':');
-  const std::size_t slash = target.find_first_of("/\\");
-  return colon != wxString::npos && colon > 1 && (slash == wxString::npos || colon < slash);
-}
-
-}  // namespace
-
 void showInBrowser(wxWebView* view, const wxString& target) {
   if (!view) return;
-  if (isAddress(target)) {
+  const wxScopedCharBuffer utf8 = target.utf8_str();
+  if (isViewAddress(std::string_view(utf8.data(), utf8.length()))) {
     view->LoadURL(target);
     return;
   }
