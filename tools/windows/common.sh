@@ -9,6 +9,7 @@ PINLAN_WINDOWS_PACKAGES=(
   wine wine64
   autoconf automake libtool pkg-config make patch
   dpkg-dev cmake ninja-build xz-utils util-linux
+  icoutils  # icotool: the icon of Pinlan.exe, made from data/icons
 )
 
 PINLAN_WINDOWS_HOST=x86_64-w64-mingw32
