@@ -38,13 +38,20 @@ LAYOUT = os.path.join(SOURCE_DIR, "resources", "windows.xrc")
 XRC = "{http://www.wxwidgets.org/wxxrc}"
 DEFAULT_KEYWORD = "话费充值"
 
-# The faces the program's and the fixture's dialogs are drawn with; each gets the CJK font as its
-# FontLink, which is how Windows itself fills Chinese into Latin UI faces.
+# The faces dialogs are drawn with; each gets the CJK font as its FontLink, which is how Windows
+# itself fills Chinese into Latin UI faces. The toolkit asks for Arial for the layout's "swiss"
+# font, and for no face at all where Arial is missing, as under Wine, which then picks a sans face
+# of the Unix side: DejaVu Sans on Debian (the probe's "chosen_face" says which one was taken).
 LINKED_FACES = ("Tahoma", "Arial", "MS Sans Serif", "Microsoft Sans Serif", "MS Shell Dlg",
-                "MS Shell Dlg 2", "Segoe UI")
+                "MS Shell Dlg 2", "Segoe UI", "DejaVu Sans", "Liberation Sans")
 CJK_FONT_FILE = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"
 CJK_FONT_LINK = "wqy-microhei.ttc,WenQuanYi Micro Hei"
 FONT_LINK_KEY = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink"
+# Text that Uniscribe shapes (edit controls) falls back per script, not through FontLink: Wine
+# reads the font for a script from here, named by the script's tag in hex ("hani": Han).
+SCRIPT_FALLBACK_KEY = r"HKCU\Software\Wine\Uniscribe\Fallback"
+HAN_SCRIPT_TAG = "696e6168"
+CJK_FONT_FACE = "WenQuanYi Micro Hei"
 
 VK_RETURN, VK_F12 = 0x0D, 0x7B
 
@@ -101,7 +108,8 @@ class Session:
         self.display, self.xvfb = start_xvfb()
         self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEARCH="win64", WINEDEBUG="-all",
                         DISPLAY=self.display)
-        self.env.pop("WAYLAND_DISPLAY", None)
+        for name in ("WAYLAND_DISPLAY", "PINLAN_APP_KEY", "PINLAN_APP_SECRET", "PINLAN_PID"):
+            self.env.pop(name, None)
         os.makedirs(self.prefix, exist_ok=True)
         # One run at a time in the prefix: the registry and the temporary folder are the run's.
         self.lock = open(os.path.join(self.prefix, ".gui-test.lock"), "w")
@@ -134,12 +142,13 @@ class Session:
     def link_fonts(self, linked):
         """Gives every dialog face the CJK font as its link, or (linked False) takes the links
         away. Only processes started afterwards see the change."""
-        for face in LINKED_FACES:
+        values = [(FONT_LINK_KEY, face, "REG_MULTI_SZ", CJK_FONT_LINK) for face in LINKED_FACES]
+        values.append((SCRIPT_FALLBACK_KEY, HAN_SCRIPT_TAG, "REG_SZ", CJK_FONT_FACE))
+        for key, name, kind, data in values:
             if linked:
-                self.wine(["reg", "add", FONT_LINK_KEY, "/v", face, "/t", "REG_MULTI_SZ",
-                           "/d", CJK_FONT_LINK, "/f"])
+                self.wine(["reg", "add", key, "/v", name, "/t", kind, "/d", data, "/f"])
             else:
-                self.wine(["reg", "delete", FONT_LINK_KEY, "/v", face, "/f"], check=False)
+                self.wine(["reg", "delete", key, "/v", name, "/f"], check=False)
 
     def probe(self, *args):
         done = self.wine([self.probe_exe] + [str(a) for a in args], check=False, timeout=60)
@@ -333,6 +342,9 @@ class ProbeOnItsFixture(unittest.TestCase):
     def test_lists_drives_and_tells_boxes_from_glyphs(self):
         session.link_fonts(False)
         boxes = self.start_fixture()
+        # An edit's text too: edits draw it another way (probe_hook.cpp).
+        session.probe("set-text", only(controls(boxes.main, "Edit"), "edit")["hwnd"], hex_text(DEFAULT_KEYWORD))
+        boxes.main = boxes.refresh(boxes.main)
         for control in controls(boxes.main):
             if han(control["text"]):
                 answer = session.probe("legible", control["hwnd"])
@@ -343,9 +355,11 @@ class ProbeOnItsFixture(unittest.TestCase):
 
         session.link_fonts(True)
         fixture = self.start_fixture()
-        main = fixture.main
-        self.assertEqual([(c["class"], c["text"]) for c in controls(main) if c["class"] != "Edit"],
-                         [("Button", "搜索"), ("Static", "淘宝旺名:"), ("ComboBox", "所在地")])
+        session.probe("set-text", only(controls(fixture.main, "Edit"), "edit")["hwnd"], hex_text(DEFAULT_KEYWORD))
+        main = fixture.main = fixture.refresh(fixture.main)
+        self.assertEqual([(c["class"], c["text"]) for c in controls(main)],
+                         [("Edit", DEFAULT_KEYWORD), ("Button", "搜索"), ("Static", "淘宝旺名:"),
+                          ("ComboBox", "所在地")])
         for control in controls(main):
             if han(control["text"]):
                 answer = session.probe("legible", control["hwnd"])
@@ -379,8 +393,7 @@ class PinlanUnderWine(unittest.TestCase):
         self.temp = session.windows_temp()
         for page in self.pages():
             os.remove(page)
-        self.program = WindowsProgram(session.program_exe, MAIN_TITLE, program_environment(
-            session.standin.base, tempfile.mkdtemp(prefix="unix-temp-", dir=session.scratch)))
+        self.program = WindowsProgram(session.program_exe, MAIN_TITLE, windows_environment())
         self.addCleanup(self.program.kill)
 
     def pages(self):
@@ -428,21 +441,27 @@ class PinlanUnderWine(unittest.TestCase):
         main = self.program.main
         self.assertEqual(main["text"], MAIN_TITLE)
         self.assert_labelled_like_the_layout(main, "1000")
-        # The filter boxes show their first entries, drawn legibly too.
+        session.screenshot(main, "pinlan_main_window")
+        # The filter boxes show their first entries, and the keyword box the first-run keyword:
+        # text of the program's own, drawn legibly too.
         boxes = controls(main, "ComboBox")
         self.assertGreaterEqual(len(boxes), 6, boxes)
-        for box in boxes:
+        keyword = wait_until("the first-run keyword", lambda: self.keyword_box()["text"] == DEFAULT_KEYWORD
+                             and self.keyword_box())
+        for box in [keyword] + boxes:
             if han(box["text"]):
-                self.assertTrue(session.probe("legible", box["hwnd"])["legible"], box)
+                answer = session.probe("legible", box["hwnd"])
+                self.assertTrue(answer["legible"], answer)
 
         session.probe("key", self.keyword_box()["hwnd"], VK_F12)
         account_title = layout("1100")[0]
         dialog = wait_until("the account dialog", lambda: self.program.window(account_title))
         self.assert_labelled_like_the_layout(dialog, "1100")
+        session.screenshot(dialog, "pinlan_account_dialog")
         nick = "winenick"
         session.probe("set-text", only(controls(dialog, "Edit"), "nick box")["hwnd"], nick)
-        session.probe("click", only(controls(dialog, text=dict(
-            (n, l) for n, _, l, _ in layout("1100")[1])["1101"]), "change button")["hwnd"])
+        change = next(label for name, _, label, _ in layout("1100")[1] if name == "1101")
+        session.probe("click", only(controls(dialog, "Button", change), "change button")["hwnd"])
         wait_until("the account dialog to close", lambda: self.program.window(account_title) is None)
         settings = os.path.join(self.program.folder, "configtao.ini")
         stored = wait_until("configtao.ini beside the exe",
@@ -471,15 +490,37 @@ class PinlanUnderWine(unittest.TestCase):
         wait_until("a search for mp4", lambda: any(
             e["params"].get("keyword") == "mp4" for e in self.gateway_requests("taobao.taobaoke.items.get")))
         wait_until("the page of mp4 items", lambda: "MP4" in read_bytes(self.pages()[0]).decode("gbk"))
+        # The search button, with the keyword of the first search: its page comes back.
+        session.probe("set-text", box["hwnd"], hex_text(DEFAULT_KEYWORD))
+        search = next(label for name, _, label, _ in layout("1000")[1] if name == "1003")
+        session.probe("click", only(controls(self.program.main, "Button", search), "search button")["hwnd"])
+        wait_until("the first page again", lambda: read_bytes(self.pages()[0]) == windows_page)
 
         searches = [e["params"].get("keyword") for e in self.gateway_requests("taobao.taobaoke.items.get")]
-        # Twice the first-run search: once from this program, once from the Linux one.
-        self.assertEqual(searches, [DEFAULT_KEYWORD, DEFAULT_KEYWORD, "mp4"])
+        # The first-run search twice: from this program, and from the Linux one.
+        self.assertEqual(searches, [DEFAULT_KEYWORD, DEFAULT_KEYWORD, "mp4", DEFAULT_KEYWORD])
         self.assertTrue(self.gateway_requests("taobao.users.get"))
         for entry in session.standin.gateway():
             self.assertEqual((entry["signature_ok"], entry["timestamp_ok"], entry["error_code"]),
                              (True, True, None), entry)
         self.assertEqual(self.program.close(), 0)
+
+
+def load_tests(loader, tests, pattern):
+    """The probe is proven on its fixture before it is trusted with the program."""
+    suite = unittest.TestSuite()
+    for case in (ProbeOnItsFixture, PinlanUnderWine):
+        suite.addTests(loader.loadTestsFromTestCase(case))
+    return suite
+
+
+def windows_environment():
+    """The stand-in's addresses as the Linux GUI tests give them to the program. Only those: the
+    Unix folders there mean nothing to a Windows program, and TMPDIR would even part Wine from
+    the running server (its socket lives under it)."""
+    unix_temp = tempfile.mkdtemp(prefix="unix-temp-", dir=session.scratch)
+    return {name: value for name, value in program_environment(session.standin.base, unix_temp).items()
+            if name.startswith("PINLAN_")}
 
 
 def run_linux_search(standin_base):

@@ -8,7 +8,12 @@
 // U+E000 (private use: in none of the fonts) drawn the same way; a real glyph looks different.
 // Every two different Chinese characters of the caption must also look different from each other,
 // which boxes of another shape than U+E000's would not.
+//
+// Each control is drawn the way its class draws text: an edit control shapes its text through
+// Uniscribe (ScriptString*, with Uniscribe's own font fallback), the others through DrawText;
+// under Wine the two fall back to other fonts, so one can show boxes where the other does not.
 #include <windows.h>
+#include <usp10.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -37,7 +42,7 @@ std::string jsonString(const std::string& s) {
 }
 
 // `text` drawn white on black with `font`, as the bitmap's pixels.
-std::vector<std::uint32_t> render(HFONT font, const std::wstring& text, int size) {
+std::vector<std::uint32_t> render(HFONT font, const std::wstring& text, int size, bool shaped) {
   BITMAPINFO info = {};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = size;
@@ -54,7 +59,18 @@ std::vector<std::uint32_t> render(HFONT font, const std::wstring& text, int size
   FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   SetTextColor(dc, RGB(255, 255, 255));
   SetBkMode(dc, TRANSPARENT);
-  DrawTextW(dc, text.c_str(), int(text.size()), &all, DT_SINGLELINE | DT_NOPREFIX | DT_LEFT | DT_TOP);
+  if (shaped) {
+    // As an edit control lays out a line of its text.
+    SCRIPT_STRING_ANALYSIS analysis = nullptr;
+    if (SUCCEEDED(ScriptStringAnalyse(dc, text.c_str(), int(text.size()), int(text.size() * 3 / 2 + 16), -1,
+                                      SSA_LINK | SSA_FALLBACK | SSA_GLYPHS | SSA_TAB, -1, nullptr, nullptr,
+                                      nullptr, nullptr, nullptr, &analysis))) {
+      ScriptStringOut(analysis, 0, 0, 0, nullptr, 0, 0, FALSE);
+      ScriptStringFree(&analysis);
+    }
+  } else {
+    DrawTextW(dc, text.c_str(), int(text.size()), &all, DT_SINGLELINE | DT_NOPREFIX | DT_LEFT | DT_TOP);
+  }
   GdiFlush();
   const auto* p = static_cast<const std::uint32_t*>(bits);
   std::vector<std::uint32_t> pixels(p, p + std::size_t(size) * std::size_t(size));
@@ -85,12 +101,24 @@ std::string legibility(HWND w) {
   for (const wchar_t c : text)
     if (isHan(c) && han.find(c) == std::wstring::npos) han += c;
 
+  // The face the font mapper chose for the request: the one whose FontLink entry applies.
+  wchar_t chosen[LF_FACESIZE] = {};
+  if (const HDC dc = CreateCompatibleDC(nullptr)) {
+    const HGDIOBJ old = SelectObject(dc, used);
+    GetTextFaceW(dc, LF_FACESIZE, chosen);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+  }
+
   const int size = 3 * (logFont.lfHeight < 0 ? -logFont.lfHeight : logFont.lfHeight ? logFont.lfHeight : 16) + 16;
-  const auto missing = render(used, std::wstring(1, wchar_t(0xE000)), size);
+  wchar_t className[64] = {};
+  GetClassNameW(w, className, 64);
+  const bool shaped = lstrcmpiW(className, L"Edit") == 0;
+  const auto missing = render(used, std::wstring(1, wchar_t(0xE000)), size, shaped);
   int likeMissing = 0, blank = 0;
   std::vector<std::vector<std::uint32_t>> glyphs;
   for (const wchar_t c : han) {
-    glyphs.push_back(render(used, std::wstring(1, c), size));
+    glyphs.push_back(render(used, std::wstring(1, c), size, shaped));
     if (!hasInk(glyphs.back())) ++blank;
     else if (glyphs.back() == missing) ++likeMissing;
   }
@@ -101,6 +129,8 @@ std::string legibility(HWND w) {
 
   const bool legible = !han.empty() && likeMissing == 0 && blank == 0 && distinct;
   return "{\"text\": " + jsonString(utf8(text)) + ", \"face\": " + jsonString(utf8(logFont.lfFaceName)) +
+         ", \"chosen_face\": " + jsonString(utf8(chosen)) +
+         ", \"drawn_by\": " + (shaped ? "\"uniscribe\"" : "\"drawtext\"") +
          ", \"own_font\": " + (font ? "true" : "false") + ", \"height\": " + std::to_string(logFont.lfHeight) +
          ", \"han\": " + std::to_string(han.size()) + ", \"like_missing\": " + std::to_string(likeMissing) +
          ", \"blank\": " + std::to_string(blank) + ", \"distinct\": " + (distinct ? "true" : "false") +
