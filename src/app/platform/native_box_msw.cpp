@@ -43,4 +43,10 @@ bool endNativeBox(wxMessageDialog& box) {
   return search.found;
 }
 
+void keepClosableUnderBoxes(wxWindow*) {
+  // Nothing to do. While a box waits the toolkit disables the program's other windows, as every
+  // Windows box does, so the user answers the box first; a close request from the system (a
+  // WM_CLOSE, the session's end) still reaches the window, whose close ends the box.
+}
+
 }  // namespace pinlan
