@@ -1,6 +1,8 @@
 // Keeping the program on one processor.
 #pragma once
 
+#include <cstdint>
+
 namespace pinlan {
 
 // Restricts every thread of the process to the first processor it may use; threads started
@@ -20,5 +22,9 @@ void restrictToFirstProcessor();
 // and they would render every page on the program's one processor. (The Windows web view renders
 // in the program's own process; lifting there changes only the calling thread too.)
 void liftRestrictionOnThisThread();
+
+// The processors the calling thread may run on now, as a mask of the first 64 (bit n for
+// processor n); 0 when the system does not say. For checks of the two calls above.
+std::uint64_t processorsOfThisThread();
 
 }  // namespace pinlan

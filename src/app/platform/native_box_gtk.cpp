@@ -13,4 +13,14 @@ bool endNativeBox(wxMessageDialog& box) {
   return true;
 }
 
+void keepClosableUnderBoxes(wxWindow* window) {
+  // A box holds a grab over its window group while it waits, and the toolkit drops a close
+  // request for any other window of that group: the window gets a group of its own.
+  GtkWidget* native = window ? window->GetHandle() : nullptr;
+  if (!native || !GTK_IS_WINDOW(native)) return;
+  GtkWindowGroup* group = gtk_window_group_new();
+  gtk_window_group_add_window(group, GTK_WINDOW(native));
+  g_object_unref(group);  // the window holds it from here on
+}
+
 }  // namespace pinlan

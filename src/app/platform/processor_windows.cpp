@@ -67,4 +67,10 @@ void liftRestrictionOnThisThread() {
   if (const DWORD_PTR mask = startingMask.load()) SetThreadAffinityMask(GetCurrentThread(), mask);
 }
 
+std::uint64_t processorsOfThisThread() {
+  GROUP_AFFINITY affinity{};
+  if (!GetThreadGroupAffinity(GetCurrentThread(), &affinity)) return 0;
+  return affinity.Mask;
+}
+
 }  // namespace pinlan
