@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include <gtk/gtk.h>
 #include <wx/dcclient.h>
 #include <wx/tooltip.h>
-#include <wx/utils.h>
 
+#include "app/open_address.h"
 #include "app/widget_controls.h"
 
 namespace pinlan {
@@ -32,12 +31,7 @@ bool LabelControl::Create(wxWindow* parent, wxWindowID id, const wxString& label
 
 void LabelControl::SetLabel(const wxString& label) {
   wxControl::SetLabel(label);
-  // A window that draws itself has no text the accessibility tools can see; say it for them,
-  // so screen readers (and the tests that find controls by caption) read it as a label.
-  if (AtkObject* accessible = gtk_widget_get_accessible(GetHandle())) {
-    atk_object_set_name(accessible, label.utf8_str());
-    atk_object_set_role(accessible, ATK_ROLE_LABEL);
-  }
+  describeToAccessibility(label);
   Refresh();
 }
 
@@ -120,9 +114,7 @@ void paintLink(wxWindow* window) {
 }
 
 void openLink(const LinkLabel& link) {
-  // The desktop's opener sends a web address to the default browser and a "mailto:" address to
-  // the default mail program; a failure shows nothing, as a click on a dead link would.
-  wxLaunchDefaultBrowser(toWx(link.url));
+  openAddress(toWx(link.url));
 }
 
 }  // namespace

@@ -43,6 +43,10 @@ class LabelControl : public wxControl {
 
  private:
   void onPaint(wxPaintEvent&);
+  // A window that draws itself has no text the accessibility tools can see: this tells them the
+  // caption, so screen readers (and the tests that find controls by caption) read it as a label.
+  // One implementation per toolkit.
+  void describeToAccessibility(const wxString& label);
   wxDECLARE_DYNAMIC_CLASS(LabelControl);
 };
 

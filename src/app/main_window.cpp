@@ -8,10 +8,6 @@
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
-#ifdef __WXGTK__
-#include <gtk/gtk.h>
-#endif
-
 #include "client/encoding.h"
 #include "client/http_client.h"
 #include "client/platform_credentials.h"
@@ -20,6 +16,7 @@
 #include "core/tao_password.h"
 #include "app/browser_view.h"
 #include "app/link_label.h"
+#include "app/native_box.h"
 #include "app/settings_files.h"
 #include "app/update_check.h"
 #include "app/window_resources.h"
@@ -185,16 +182,7 @@ void buildMainWindow(Shell& shell, wxDialog* window) {
           {.loadSettings = [&shell] { loadAffiliateNick(shell.session, shell.settings); },
            .startUpdateCheck = [&shell] { startUpdateCheck(shell); }});
 
-#ifdef __WXGTK__
-  // A message box holds a grab over its window group while it waits, and the toolkit drops a
-  // close request for any other window of that group: with the box up, the main window could not
-  // be closed. The boxes belong to no window, so the main window gets a group of its own.
-  if (GtkWidget* native = window->GetHandle(); native && GTK_IS_WINDOW(native)) {
-    GtkWindowGroup* group = gtk_window_group_new();
-    gtk_window_group_add_window(group, GTK_WINDOW(native));
-    g_object_unref(group);  // the window holds it from here on
-  }
-#endif
+  keepClosableUnderBoxes(window);
   window->Bind(wxEVT_CLOSE_WINDOW, [&shell, window](wxCloseEvent&) {
     // From here on no job reaches the widgets, and a job waiting on the UI thread goes on at
     // once, so the jobs can be waited for once the window is gone. Requests under way are woken

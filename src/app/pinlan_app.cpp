@@ -1,18 +1,17 @@
 // Program entry: the desktop program's start-up and end.
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string_view>
 #include <vector>
 
-#include <glib-unix.h>
 #include <wx/app.h>
 
 #include "client/http_client.h"
 #include "app/command_line.h"
 #include "app/main_window.h"
 #include "app/processor.h"
+#include "app/program_start.h"
 #include "app/program_dir.h"
 #include "app/shell.h"
 #include "app/window_resources.h"
@@ -49,10 +48,11 @@ class PinlanApp : public wxApp {
       restrictToFirstProcessor();
     });
 
-    // A session ending, or a test, asks with SIGTERM: the window closes as if the user closed
-    // it, so the jobs are let go and waited for as on any other end.
-    for (const int signal : {SIGTERM, SIGINT})
-      g_unix_signal_add(signal, &PinlanApp::closeOnSignal, this);
+    // A session ending, or a test, asks the program to end: the window closes as if the user
+    // closed it, so the jobs are let go and waited for as on any other end.
+    closeOnEndRequest([this] {
+      if (shell_ && shell_->mainWindow) shell_->mainWindow->Close();
+    });
     return true;
   }
 
@@ -69,12 +69,6 @@ class PinlanApp : public wxApp {
   }
 
  private:
-  static gboolean closeOnSignal(gpointer self) {
-    auto* app = static_cast<PinlanApp*>(self);
-    if (app->shell_ && app->shell_->mainWindow) app->shell_->mainWindow->Close();
-    return G_SOURCE_CONTINUE;
-  }
-
   std::unique_ptr<Shell> shell_;
 };
 
@@ -89,6 +83,7 @@ int main(int argc, char** argv) {
   const pinlan::CommandLineAnswer answer =
       pinlan::answerCommandLine(arguments, pinlan::kProgramVersion);
   if (!answer.run) {
+    pinlan::reachStarterConsole();
     std::fputs(answer.output.c_str(), answer.toStandardError ? stderr : stdout);
     return answer.exitStatus;
   }

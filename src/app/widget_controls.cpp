@@ -11,12 +11,9 @@
 #include <algorithm>
 #include <vector>
 
-#ifdef __WXGTK__
-#include <gtk/gtk.h>
-#endif
-
 #include "client/encoding.h"
 #include "app/browser_view.h"
+#include "app/native_box.h"
 
 namespace pinlan {
 
@@ -47,14 +44,7 @@ int showMessageBox(const Text& message, const Text& title, long style) {
 
 void closeMessageBoxes() {
   for (wxMessageDialog* box : openBoxes()) {
-#ifdef __WXGTK__
-    // The toolkit's box is the native one, run by gtk_dialog_run(), which only a response ends;
-    // EndModal() knows nothing of that loop.
-    if (GtkWidget* native = box->GetHandle(); native && GTK_IS_DIALOG(native)) {
-      gtk_dialog_response(GTK_DIALOG(native), GTK_RESPONSE_DELETE_EVENT);
-      continue;
-    }
-#endif
+    if (endNativeBox(*box)) continue;
     if (box->IsModal()) box->EndModal(wxID_CANCEL);
   }
 }

@@ -15,7 +15,7 @@ bool loadWindowResources();
 bool loadDialogLayout(wxDialog* dialog, wxWindow* parent, const wxString& name);
 
 // Gives the standard controls a compact look, so they fit the dialog-unit sizes of the layouts:
-// the desktop theme's paddings are made for larger controls.
+// the GTK theme's paddings are made for larger controls. Nothing to do on Windows.
 void applyCompactLook();
 
 }  // namespace pinlan

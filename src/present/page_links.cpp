@@ -17,6 +17,12 @@ bool mayLeaveThePage(std::string_view address) {
   return !rest.empty() && rest.front() != '/' && rest.front() != '?' && rest.front() != '#';
 }
 
+bool isViewAddress(std::string_view target) {
+  const std::size_t colon = target.find(':');
+  if (colon == std::string_view::npos || colon < 2) return false;
+  return target.find_first_of("/\\") > colon;
+}
+
 namespace {
 
 constexpr std::string_view kTaoPasswordScheme = "pinlan-tpwd:";

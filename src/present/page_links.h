@@ -14,6 +14,11 @@ namespace pinlan {
 // from the platform's answers; what it links to must not reach a program other than a browser.
 bool mayLeaveThePage(std::string_view address);
 
+// Whether something the web view is asked to show is an address ("about:blank", "http://...")
+// rather than the path of a local page: it begins with a scheme of two characters or more,
+// before any slash or backslash. A Windows path's drive letter ("C:\\...") is no scheme.
+bool isViewAddress(std::string_view target);
+
 // The address of the "复制淘口令" link of cell `index` ("pinlan-tpwd:<index>"): one only this
 // program knows, which the view hands to the program instead of following it.
 std::string taoPasswordLink(std::size_t index);

@@ -581,5 +581,26 @@ TEST(PageLinks, OnlyWebAddressesLeaveThePage) {
   for (const Case& c : cases) EXPECT_EQ(mayLeaveThePage(c.address), c.leaves) << c.address;
 }
 
+TEST(PageLinks, TheViewTakesSchemesForAddressesAndEverythingElseForAPagesPath) {
+  struct Case {
+    std::string_view target;
+    bool address;
+  };
+  const Case cases[] = {
+      {"about:blank", true},
+      {"http://127.0.0.1:8080/a:b", true},
+      {"file:///tmp/taobao.html", true},
+      // The page's own paths: a colon further on is part of a name, and a drive letter is no
+      // scheme, or a Windows page would go to the view unconverted.
+      {"/tmp/pinlan-1000/taobao.html", false},
+      {"/tmp/a:b/taobao.html", false},
+      {"C:\\Users\\wu\\AppData\\Local\\Temp\\taobao.html", false},
+      {"C:/Users/wu/taobao.html", false},
+      {"\\\\server\\share\\a:b\\taobao.html", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isViewAddress(c.target), c.address) << c.target;
+}
+
 }  // namespace
 }  // namespace pinlan

@@ -9,6 +9,8 @@ PINLAN_WINDOWS_PACKAGES=(
   wine wine64
   autoconf automake libtool pkg-config make patch
   dpkg-dev cmake ninja-build xz-utils util-linux
+  icoutils  # icotool: the icon of Pinlan.exe, made from data/icons
+  xvfb fonts-wqy-microhei python3  # the gui step: Pinlan.exe on a private X server, Chinese legible
 )
 
 PINLAN_WINDOWS_HOST=x86_64-w64-mingw32

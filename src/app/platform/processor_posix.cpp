@@ -62,4 +62,14 @@ void liftRestrictionOnThisThread() {
   if (haveStartingMask) sched_setaffinity(0, sizeof startingMask, &startingMask);
 }
 
+std::uint64_t processorsOfThisThread() {
+  cpu_set_t mask;
+  CPU_ZERO(&mask);
+  if (sched_getaffinity(0, sizeof mask, &mask) != 0) return 0;
+  std::uint64_t bits = 0;
+  for (int cpu = 0; cpu < 64; ++cpu)
+    if (CPU_ISSET(cpu, &mask)) bits |= std::uint64_t{1} << cpu;
+  return bits;
+}
+
 }  // namespace pinlan
