@@ -3,6 +3,7 @@
 #include <wx/msgdlg.h>
 
 #include "client/encoding.h"
+#include "client/file_name.h"
 #include "app/ini_file.h"
 #include "app/program_dir.h"
 #include "app/settings_files.h"
@@ -20,7 +21,8 @@ bool ProgramUpdateHost::replacesItself() { return !shell_.settings.installed(); 
 
 Text ProgramUpdateHost::runningExecutableName() {
   // The name goes into "config.ini" as GBK, and the next start turns it back into a file name.
-  return gbkFromUtf8(executablePath().filename().string());
+  // Through UTF-8: Windows' narrow form of a path is the ANSI code page and throws on other names.
+  return gbkFromUtf8(utf8FromPath(executablePath().filename()));
 }
 
 bool ProgramUpdateHost::recordOldExecutable(const Text& name) {
