@@ -2,8 +2,6 @@
 // config folder for an installed copy, which still reads what an earlier copy kept beside it.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -13,6 +11,7 @@
 #include "app/settings_place.h"
 #include "client/file_replace.h"
 #include "support/fake_controls.h"
+#include "support/platform/file_mode.h"
 #include "support/temp_dir.h"
 
 namespace pinlan {
@@ -21,11 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::FakeControls;
 
-mode_t modeOf(const fs::path& p) {
-  struct stat info {};
-  if (::lstat(p.c_str(), &info) != 0) return 0;
-  return info.st_mode & 07777;
-}
+using test::kHasModeBits;
+using test::modeBits;
 
 TEST(SettingsPlaceRule, InstalledCopiesWriteToTheUsersConfigFolder) {
   const SettingsEnvironment both{"/xdg", "/home/u"};
@@ -97,14 +93,16 @@ TEST_F(InstalledCopy, ReadsTheNickKeptBesideItAndSavesIntoAPrivateConfigFolder) 
   EXPECT_EQ(nick(), "old");
   EXPECT_FALSE(fs::exists(configHome)) << "reading creates nothing";
 
-  const mode_t old = ::umask(0);
-  const bool saved = saveAffiliateNick(session, place, "new");
-  ::umask(old);
-  ASSERT_TRUE(saved);
+  {
+    const test::ScopedUmask openUmask(0);
+    ASSERT_TRUE(saveAffiliateNick(session, place, "new"));
+  }
   EXPECT_TRUE(controls.messages().empty());
-  EXPECT_EQ(modeOf(configHome), 0700u);
-  EXPECT_EQ(modeOf(configFolder), 0700u);
-  EXPECT_EQ(modeOf(configFolder / "configtao.ini"), 0600u);
+  if (kHasModeBits) {
+    EXPECT_EQ(modeBits(configHome), 0700u);
+    EXPECT_EQ(modeBits(configFolder), 0700u);
+    EXPECT_EQ(modeBits(configFolder / "configtao.ini"), 0600u);
+  }
   EXPECT_EQ(readWholeFile(programDir / "configtao.ini"), beside) << "the old file is left alone";
 
   // From now on the config folder's file is the one read.
@@ -141,22 +139,27 @@ TEST_F(InstalledCopy, ClearedCredentialsBesideItStayClearedAtTheNextStart) {
   other.pid = "mm_1_2_3";
   ASSERT_TRUE(savePlatformCredentials(session, place, other, std::nullopt));
   EXPECT_EQ(readStoredCredentials(place), other);
-  EXPECT_EQ(modeOf(configFolder / "platform.ini"), 0600u);
+  if (kHasModeBits) {
+    EXPECT_EQ(modeBits(configFolder / "platform.ini"), 0600u);
+  }
 }
 
 TEST(PrivateFolder, NewFoldersAre0700WhateverTheUmaskExistingOnesKeepTheirMode) {
   test::ScopedTempDir tmp{"private-folder"};
   const fs::path shared = tmp.path() / "shared";
   fs::create_directory(shared);
-  ::chmod(shared.c_str(), 0755);
-  // A umask that takes the owner's own rights: the folders are still 0700, not 0500.
-  const mode_t old = ::umask(0277);
-  const bool made = createPrivateFolder(shared / "a" / "b");
-  ::umask(old);
-  ASSERT_TRUE(made);
-  EXPECT_EQ(modeOf(shared), 0755u);
-  EXPECT_EQ(modeOf(shared / "a"), 0700u);
-  EXPECT_EQ(modeOf(shared / "a" / "b"), 0700u);
+  test::setModeBits(shared, 0755);
+  {
+    // A umask that takes the owner's own rights: the folders are still 0700, not 0500.
+    const test::ScopedUmask ownerLess(0277);
+    ASSERT_TRUE(createPrivateFolder(shared / "a" / "b"));
+  }
+  EXPECT_TRUE(fs::is_directory(shared / "a" / "b"));
+  if (kHasModeBits) {
+    EXPECT_EQ(modeBits(shared), 0755u);
+    EXPECT_EQ(modeBits(shared / "a"), 0700u);
+    EXPECT_EQ(modeBits(shared / "a" / "b"), 0700u);
+  }
 
   std::ofstream(tmp.path() / "file") << "x";
   EXPECT_FALSE(createPrivateFolder(tmp.path() / "file" / "pinlan"));

@@ -2,11 +2,10 @@
 // loading the nick, and removing an old executable.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "client/encoding.h"
 #include "client/file_replace.h"
@@ -15,6 +14,8 @@
 #include "app/program_dir.h"
 #include "app/settings_files.h"
 #include "support/fake_controls.h"
+#include "support/platform/file_mode.h"
+#include "support/temp_dir.h"
 
 namespace pinlan {
 namespace {
@@ -124,13 +125,13 @@ TEST(IniFile, WritesLikeTheProfileFunctions) {
 }
 
 struct TempFolder : ::testing::Test {
+  std::unique_ptr<test::ScopedTempDir> tmp;
   fs::path dir;
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "pinlan-settings-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    tmp = std::make_unique<test::ScopedTempDir>("settings");
+    dir = tmp->path();
   }
-  void TearDown() override { fs::remove_all(dir); }
+  void TearDown() override { tmp.reset(); }
   void writeFile(const fs::path& p, std::string_view content) {
     std::ofstream(p, std::ios::binary) << content;
   }
@@ -308,25 +309,22 @@ TEST_F(OldExecutable, TheRunningProgramIsKnownUnderAnyPath) {
 TEST(ProgramDirectory, IsTheFolderOfTheRunningExecutable) {
   const fs::path dir = programDirectory();
   ASSERT_FALSE(dir.empty());
-  EXPECT_TRUE(fs::exists(dir / "pinlan_core_tests"));
+  EXPECT_TRUE(fs::exists(dir / PINLAN_TEST_PROGRAM_NAME));
 }
 
 // Both settings files are the owner's alone, however they came to be written.
 TEST_F(TempFolder, SettingsFilesAreWritten0600WhateverTheUmaskAndTheOldMode) {
-  const auto modeOf = [](const fs::path& p) {
-    struct stat info {};
-    ::lstat(p.c_str(), &info);
-    return info.st_mode & 07777;
-  };
   writeFile(dir / "config.ini", "[Lumora]\r\n");
-  ::chmod((dir / "config.ini").c_str(), 0644);
-  const mode_t old = ::umask(0);
-  const bool nick = storeNick(dir, "abc");
-  const bool config = writeIniValue(dir / "config.ini", "Lumora", "gxq", "old.exe");
-  ::umask(old);
-  ASSERT_TRUE(nick && config);
-  EXPECT_EQ(modeOf(dir / "configtao.ini"), 0600u);
-  EXPECT_EQ(modeOf(dir / "config.ini"), 0600u);
+  test::setModeBits(dir / "config.ini", 0644);
+  {
+    const test::ScopedUmask openUmask(0);
+    ASSERT_TRUE(storeNick(dir, "abc"));
+    ASSERT_TRUE(writeIniValue(dir / "config.ini", "Lumora", "gxq", "old.exe"));
+  }
+  if (test::kHasModeBits) {
+    EXPECT_EQ(test::modeBits(dir / "configtao.ini"), 0600u);
+    EXPECT_EQ(test::modeBits(dir / "config.ini"), 0600u);
+  }
 }
 
 TEST_F(TempFolder, ALinkInTheSettingsFilesPlaceIsReplacedNotFollowed) {

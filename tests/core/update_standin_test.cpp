@@ -2,8 +2,6 @@
 // download into a fresh program directory, the record of the old executable, the start of the
 // new one and the close.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -18,6 +16,7 @@
 #include "client/http_client.h"
 #include "support/fake_controls.h"
 #include "support/loopback_server.h"
+#include "support/platform/file_mode.h"
 #include "support/standin_process.h"
 #include "support/standin_session.h"
 #include "update/download_progress.h"
@@ -179,9 +178,9 @@ TEST_F(UpdateStandin, YesDownloadsRecordsStartsTheNewVersionAndCloses) {
   ASSERT_TRUE(waitFor([&] { return fs::exists(marker) && !readFile(marker).empty(); }, 10s))
       << "the new version was not started";
   EXPECT_EQ(readFile(marker), "pinlan update ran\n");
-  struct stat st {};
-  ASSERT_EQ(::stat(target.c_str(), &st), 0);
-  EXPECT_NE(st.st_mode & S_IXUSR, 0u);
+  if (test::kHasModeBits) {
+    EXPECT_NE(test::modeBits(target) & 0100u, 0u) << "executable by its owner";
+  }
   EXPECT_EQ(entries().size(), 2u) << "only the new version and its marker";
 }
 

@@ -1,7 +1,6 @@
 // The self-update's parts on their own: the notice markers, the progress text, the download's
 // header block, and the download against servers on 127.0.0.1.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,6 +19,7 @@
 #include "client/file_name.h"
 #include "support/fake_controls.h"
 #include "support/loopback_server.h"
+#include "support/platform/environment.h"
 #include "update/download_progress.h"
 #include "update/downloader.h"
 #include "update/notice.h"
@@ -41,7 +41,7 @@ const bool loopbackBypassesProxies = [] {
   for (const char* name : {"no_proxy", "NO_PROXY"}) {
     const char* old = std::getenv(name);
     const std::string value = old && *old ? "127.0.0.1," + std::string(old) : "127.0.0.1";
-    setenv(name, value.c_str(), 1);
+    test::setVariable(name, value.c_str());
   }
   return true;
 }();
@@ -211,7 +211,7 @@ class DownloaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = fs::temp_directory_path() /
-          ("pinlan-download-" + std::to_string(::getpid()) + "-" +
+          ("pinlan-download-" + std::to_string(test::processId()) + "-" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);

@@ -1,15 +1,15 @@
-// A fresh folder for one test, only this user's, set as XDG_RUNTIME_DIR and TMPDIR (where the
-// program keeps its result page) while it lives; the previous values come back and the folder
-// goes when it ends.
+// A fresh folder for one test, only this user's, set as the program's temporary folder while it
+// lives (XDG_RUNTIME_DIR and TMPDIR on Linux, TMP and TEMP on Windows: where the program keeps
+// its result page); the previous values come back and the folder goes when it ends.
 #pragma once
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "support/platform/environment.h"
 
 namespace pinlan::test {
 
@@ -17,19 +17,20 @@ class ScopedTempDir {
  public:
   explicit ScopedTempDir(const std::string& label) {
     static std::size_t counter = 0;
-    path_ = base() / ("pinlan-" + label + "-" + std::to_string(::getpid()) + "-" +
+    path_ = base() / ("pinlan-" + label + "-" + std::to_string(processId()) + "-" +
                       std::to_string(++counter));
     std::filesystem::create_directories(path_);
     // The program takes a runtime folder only when no one else can write it.
-    ::chmod(path_.c_str(), 0700);
-    for (Variable& v : variables_) {
-      if (const char* old = std::getenv(v.name)) v.previous = old;
-      setenv(v.name, path_.c_str(), 1);
+    makeOwnerOnly(path_);
+    for (const char* name : temporaryFolderVariables()) {
+      Variable& v = variables_.emplace_back(Variable{name, {}});
+      if (const char* old = std::getenv(name)) v.previous = old;
+      setVariable(name, path_.string());
     }
   }
   ~ScopedTempDir() {
-    for (Variable& v : variables_) {
-      if (v.previous) setenv(v.name, v.previous->c_str(), 1); else unsetenv(v.name);
+    for (const Variable& v : variables_) {
+      if (v.previous) setVariable(v.name, *v.previous); else unsetVariable(v.name);
     }
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
@@ -40,7 +41,7 @@ class ScopedTempDir {
   const std::filesystem::path& path() const { return path_; }
 
  private:
-  // The temporary directory as it was before any test changed TMPDIR.
+  // The temporary directory as it was before any test changed it.
   static const std::filesystem::path& base() {
     static const std::filesystem::path b = std::filesystem::temp_directory_path();
     return b;
@@ -50,7 +51,7 @@ class ScopedTempDir {
     std::optional<std::string> previous;
   };
   std::filesystem::path path_;
-  Variable variables_[2] = {{"XDG_RUNTIME_DIR", {}}, {"TMPDIR", {}}};
+  std::vector<Variable> variables_;
 };
 
 }  // namespace pinlan::test
