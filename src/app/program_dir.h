@@ -5,7 +5,8 @@
 
 namespace pinlan {
 
-// The running executable's full path, as the system knows it. Empty when it cannot be read.
+// The running executable's full path, as the system knows it (/proc/self/exe on Linux,
+// GetModuleFileNameW on Windows). Empty when it cannot be read.
 std::filesystem::path executablePath();
 
 // The directory of the running executable, without a trailing separator. Empty when the

@@ -73,7 +73,7 @@ bool savePlatformCredentials(Session& session, const SettingsPlace& place,
   switchPlatform(session, platformFor(chooseCredentials(environment, c), session.endpoints));
   if (!stored) {
     session.controls.messageBox(
-        gbkFromUtf8("开放平台设置未能保存到 ") + gbkFromUtf8(platformFilePath(place).string()) +
+        gbkFromUtf8("开放平台设置未能保存到 ") + gbkFromUtf8(utf8FromPath(platformFilePath(place))) +
             gbkFromUtf8("，只在本次运行中使用。"),
         gbkFromUtf8("信息"));
   }
@@ -94,7 +94,7 @@ bool clearPlatformCredentials(Session& session, const SettingsPlace& place,
                  platformFor(chooseCredentials(environment, std::nullopt), session.endpoints));
   if (error) {
     session.controls.messageBox(gbkFromUtf8("开放平台设置未能从 ") +
-                                    gbkFromUtf8(platformFilePath(place).string()) +
+                                    gbkFromUtf8(utf8FromPath(platformFilePath(place))) +
                                     gbkFromUtf8(" 删除，下次启动时仍会使用。"),
                                 gbkFromUtf8("信息"));
     return false;
@@ -125,7 +125,7 @@ void reportOversizedSettingsFiles(MainControls& controls, const SettingsPlace& p
   for (const std::string_view name : {kNickFileName, kConfigFileName, kPlatformFileName}) {
     const std::filesystem::path file = place.readPath(name);
     if (!fileLargerThan(file, kSettingsFileLimit)) continue;
-    controls.messageBox(gbkFromUtf8("设置文件 " + file.filename().string() +
+    controls.messageBox(gbkFromUtf8("设置文件 " + utf8FromPath(file.filename()) +
                                     " 大于 64 KB，不是本程序写下的，已忽略。"),
                         gbkFromUtf8("信息"));
   }
@@ -156,7 +156,7 @@ bool saveAffiliateNick(Session& session, const SettingsPlace& place,
   session.controls.show(Control::StatusLabel, true);
   if (!stored) {
     session.controls.messageBox(
-        gbkFromUtf8("淘客帐号未能保存到 ") + gbkFromUtf8(nickFilePath(place).string()) +
+        gbkFromUtf8("淘客帐号未能保存到 ") + gbkFromUtf8(utf8FromPath(nickFilePath(place))) +
             gbkFromUtf8("，下次启动时将使用原来的帐号。"),
         gbkFromUtf8("信息"));
   }
@@ -173,7 +173,7 @@ void removeOldExecutable(const SettingsPlace& place,
   // and comes out of the conversion as "?/".
   const Text fileName = utf8FromGbk(name);
   if (!isPlainFileName(fileName)) return;
-  const std::filesystem::path target = place.programDir() / fileName;
+  const std::filesystem::path target = place.programDir() / pathFromUtf8(fileName);
   std::error_code error;
   const bool exists = std::filesystem::exists(target, error);
   if (error) return;

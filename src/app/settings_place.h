@@ -3,7 +3,8 @@
 // even for root, who could write there) or is not the user's to write. It keeps them in the
 // user's config folder, $XDG_CONFIG_HOME/pinlan or ~/.config/pinlan, and still reads a file
 // found beside itself when the config folder has none of that name, so settings kept there by
-// an earlier copy are not lost.
+// an earlier copy are not lost. That is a rule of Linux packages: on Windows the settings are
+// always beside the executable, where the program is designed to keep them.
 #pragma once
 
 #include <filesystem>
@@ -18,7 +19,7 @@ struct SettingsEnvironment {
   std::string home;           // $HOME, else the home folder of the user's account entry
 };
 
-// The running process's values.
+// The running process's values; on Windows none (no config folder is ever named there).
 SettingsEnvironment settingsEnvironment();
 
 // True when `dir` is /usr, /opt or a folder below either (by whole path components: /usrlocal
@@ -29,8 +30,9 @@ bool isSystemLocation(const std::filesystem::path& dir);
 // absolute, else $HOME/.config/pinlan when HOME is absolute; empty when neither is.
 std::filesystem::path userConfigFolder(const SettingsEnvironment& environment);
 
-// Creates `dir` and any missing parent, each new folder 0700 whatever the umask. Folders that
-// exist already keep their mode. True when `dir` is a folder afterwards.
+// Creates `dir` and any missing parent, each new folder 0700 whatever the umask (on Windows with
+// the access its parent passes on). Folders that exist already keep their mode. True when `dir`
+// is a folder afterwards.
 bool createPrivateFolder(const std::filesystem::path& dir);
 
 class SettingsPlace {
@@ -43,7 +45,8 @@ class SettingsPlace {
   static SettingsPlace forProgram(const std::filesystem::path& programDir,
                                   bool programDirWritable,
                                   const SettingsEnvironment& environment);
-  // The running program's place: its own folder, the user's right to write it, the environment.
+  // The running program's place: on Linux its own folder, the user's right to write it and the
+  // environment decide (forProgram); on Windows the settings are beside it, always.
   static SettingsPlace ofRunningProgram();
 
   // An installed copy: settings in the user's config folder, nothing deleted beside itself,

@@ -1,5 +1,7 @@
 #include "client/file_name.h"
 
+#include <system_error>
+
 namespace pinlan {
 
 bool isPlainFileName(std::string_view name) {
@@ -14,6 +16,24 @@ bool isPlainFileName(std::string_view name) {
     if (std::string_view("/\\:<>\"|?*").find(c) != std::string_view::npos) return false;
   }
   return true;
+}
+
+std::filesystem::path pathFromUtf8(std::string_view utf8) {
+  const std::u8string_view chars(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size());
+  try {
+    return std::filesystem::path(chars);
+  } catch (const std::system_error&) {  // Windows only: a conversion to wide characters failed
+    return std::filesystem::path(u8"?");
+  }
+}
+
+std::string utf8FromPath(const std::filesystem::path& path) {
+  try {
+    const std::u8string chars = path.u8string();
+    return std::string(reinterpret_cast<const char*>(chars.data()), chars.size());
+  } catch (const std::system_error&) {  // Windows only: a lone surrogate among the characters
+    return "?";
+  }
 }
 
 }  // namespace pinlan

@@ -1,12 +1,8 @@
 #include "client/file_replace.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <system_error>
 
-#include <cerrno>
-#include <cstdio>
-#include <string>
+#include "client/platform/files.h"
 
 namespace pinlan {
 
@@ -17,7 +13,7 @@ struct FileDescriptor {
   int fd = -1;
   explicit FileDescriptor(int f) : fd(f) {}
   ~FileDescriptor() {
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) platform::closeFile(fd);
   }
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
@@ -32,8 +28,7 @@ struct FileDescriptor {
 
 bool writeAll(int fd, std::string_view content) {
   while (!content.empty()) {
-    const ssize_t n = ::write(fd, content.data(), content.size());
-    if (n < 0 && errno == EINTR) continue;
+    const std::int64_t n = platform::writeSome(fd, content.data(), content.size());
     // A write that takes nothing would take nothing again: looping on it would never end.
     if (n <= 0) return false;
     content.remove_prefix(static_cast<std::size_t>(n));
@@ -42,19 +37,13 @@ bool writeAll(int fd, std::string_view content) {
 }
 
 std::optional<Bytes> readWholeFile(const std::filesystem::path& path, std::size_t limit) {
-  // Non-blocking, so a FIFO in the file's place cannot hold the open; only a regular file is read.
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  const FileDescriptor file(platform::openRegularForReading(path));
   if (file.fd < 0) return std::nullopt;
-  struct stat info {};
-  if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   Bytes content;
   char buffer[16384];
   for (;;) {
-    const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
+    const std::int64_t n = platform::readSome(file.fd, buffer, sizeof buffer);
+    if (n < 0) return std::nullopt;
     if (n == 0) return content;
     // Read no further than one byte past the limit, whatever size the file claims.
     if (content.size() + static_cast<std::size_t>(n) > limit) return std::nullopt;
@@ -70,15 +59,14 @@ bool fileLargerThan(const std::filesystem::path& path, std::size_t limit) {
 }
 
 bool replaceWholeFile(const std::filesystem::path& path, std::string_view content, bool flushed) {
-  std::string temp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-  // mkstemp picks a fresh random name and creates it with O_CREAT|O_EXCL, mode 0600: a link
-  // someone planted is never followed, whatever name they guessed.
-  FileDescriptor file(::mkstemp(temp.data()));
+  std::filesystem::path temp;
+  FileDescriptor file(platform::createExclusiveBeside(path, temp));
   if (file.fd < 0) return false;
-  const bool written = writeAll(file.fd, content) && (!flushed || ::fsync(file.fd) == 0);
-  const bool closed = ::close(file.release()) == 0;
-  if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
+  const bool written = writeAll(file.fd, content) && (!flushed || platform::flushToDisk(file.fd));
+  const bool closed = platform::closeFile(file.release());
+  if (!written || !closed || !platform::replaceFile(temp, path)) {
+    std::error_code ignored;
+    std::filesystem::remove(temp, ignored);
     return false;
   }
   return true;

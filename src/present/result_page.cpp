@@ -1,21 +1,18 @@
 #include "present/result_page.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "client/encoding.h"
+#include "client/file_name.h"
 #include "client/file_replace.h"
 #include "client/url_encode.h"
 #include "core/newest_gate.h"
 #include "present/page_escape.h"
 #include "present/page_links.h"
+#include "present/platform/result_folder.h"
 
 namespace pinlan {
 
@@ -426,35 +423,7 @@ Text renderResultPage(const PageInput& input) {
   return std::move(page).finish();
 }
 
-namespace {
-
-// A folder that only this user can write: a real directory (not a link to one), owned by this
-// user, and closed to group and others.
-bool isPrivateFolder(const std::filesystem::path& dir) {
-  struct stat info {};
-  return ::lstat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-         info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
-}
-
-std::filesystem::path environmentPath(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? std::filesystem::path(value) : std::filesystem::path();
-}
-
-}  // namespace
-
-std::optional<std::filesystem::path> resultFolder() {
-  const std::filesystem::path runtime = environmentPath("XDG_RUNTIME_DIR");
-  if (!runtime.empty() && isPrivateFolder(runtime)) return runtime;
-  std::filesystem::path base = environmentPath("TMPDIR");
-  if (base.empty()) base = "/tmp";
-  const std::filesystem::path own = base / ("pinlan-" + std::to_string(::geteuid()));
-  // A folder already in the way is used only when it passes the same test as a new one: someone
-  // else's, a link, or one open to others would let them put a page of their own in our view.
-  if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
-  if (!isPrivateFolder(own)) return std::nullopt;
-  return own;
-}
+std::optional<std::filesystem::path> resultFolder() { return platform::resultFolder(); }
 
 std::optional<std::filesystem::path> resultPagePath() {
   const std::optional<std::filesystem::path> folder = resultFolder();
@@ -463,9 +432,10 @@ std::optional<std::filesystem::path> resultPagePath() {
 }
 
 std::optional<Text> navigationTarget(const std::filesystem::path& path) {
-  const Text target = gbkFromUtf8(path.string());
+  const std::string utf8 = utf8FromPath(path);
+  const Text target = gbkFromUtf8(utf8);
   // A name GBK cannot spell (or bytes that are not UTF-8) would reach the view as another path.
-  if (utf8FromGbk(target) != path.string()) return std::nullopt;
+  if (utf8FromGbk(target) != utf8) return std::nullopt;
   return target;
 }
 

@@ -23,10 +23,8 @@ struct PageInput {
 // The whole page text.
 Text renderResultPage(const PageInput& input);
 
-// The folder of the result page, one only this user can write: $XDG_RUNTIME_DIR when it is set
-// and such a folder; otherwise "pinlan-<uid>" under $TMPDIR (or /tmp), created 0700 when it is
-// missing. Nothing when neither will do: a folder of that name that is a link, another user's, or
-// open to group or others is not used, and not changed either.
+// The folder of the result page, one only this user can write (see platform/result_folder.h
+// for where that is on each system); nothing when there is none to be had.
 std::optional<std::filesystem::path> resultFolder();
 
 // "taobao.html" in the result folder; nothing when there is no result folder.

@@ -1,14 +1,12 @@
 #include "update/downloader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <system_error>
 
 #include "client/encoding.h"
+#include "client/file_name.h"
 #include "client/file_replace.h"
 #include "client/http_client.h"
+#include "client/platform/files.h"
 
 namespace pinlan {
 
@@ -33,21 +31,19 @@ bool openPartial(Transfer& t) {
   const DownloadRequest& r = *t.request;
   const bool resuming = r.resume;
   if (resuming && r.resumeOffset < 0) return false;
-  int flags = O_WRONLY | O_CLOEXEC;
-  if (!resuming) flags |= O_CREAT | O_TRUNC;
   // Bytes before a non-zero offset must already be there: a fresh file would miss them and the
   // result would be no copy of anything.
-  if (resuming && r.resumeOffset == 0) flags |= O_CREAT;
-  const int fd = ::open(t.partial.c_str(), flags, 0644);
+  const bool create = !resuming || r.resumeOffset == 0;
+  const int fd = platform::openForWriting(t.partial, create, !resuming);
   if (fd < 0) return false;
   if (resuming) {
-    struct stat st {};
     // A longer file holds bytes past the offset from some other answer; the server's bytes
     // from the offset on replace them.
-    if (::fstat(fd, &st) != 0 || st.st_size < r.resumeOffset ||
-        (st.st_size > r.resumeOffset && ::ftruncate(fd, r.resumeOffset) != 0) ||
-        ::lseek(fd, 0, SEEK_END) < 0) {
-      ::close(fd);
+    const std::optional<std::int64_t> size = platform::fileSize(fd);
+    if (!size || *size < r.resumeOffset ||
+        (*size > r.resumeOffset && !platform::truncateFile(fd, r.resumeOffset)) ||
+        !platform::seekToEnd(fd)) {
+      platform::closeFile(fd);
       return false;
     }
   }
@@ -59,14 +55,14 @@ bool openPartial(Transfer& t) {
 // Flushed to the disk before the rename, so a crash can never leave a name that looks complete
 // over bytes that never arrived.
 bool finishPartial(Transfer& t) {
-  const bool synced = ::fsync(t.fd) == 0;
-  const bool closed = ::close(t.fd) == 0;
+  const bool synced = platform::flushToDisk(t.fd);
+  const bool closed = platform::closeFile(t.fd);
   t.fd = -1;
   return synced && closed;
 }
 
 void dropPartialHandle(Transfer& t) {
-  if (t.fd >= 0) ::close(t.fd);
+  if (t.fd >= 0) platform::closeFile(t.fd);
   t.fd = -1;
 }
 
@@ -168,10 +164,9 @@ DownloadResult transfer(const DownloadRequest& request) {
     return DownloadResult::readError;
   }
   if (!finishPartial(t)) return DownloadResult::fileNotOpened;
-  std::error_code renamed;
-  std::filesystem::rename(t.partial, request.directory / std::filesystem::path(request.fileName),
-                          renamed);
-  return renamed ? DownloadResult::fileNotOpened : DownloadResult::ok;
+  return platform::replaceFile(t.partial, request.directory / pathFromUtf8(request.fileName))
+             ? DownloadResult::ok
+             : DownloadResult::fileNotOpened;
 }
 
 }  // namespace
@@ -200,7 +195,7 @@ Text downloadHeaders(bool resume, std::int64_t offset) {
 
 std::filesystem::path partialFilePath(const std::filesystem::path& directory,
                                       std::string_view fileName) {
-  return directory / std::filesystem::path(Text(fileName) + ".part");
+  return directory / pathFromUtf8(Text(fileName) + ".part");
 }
 
 DownloadResult Downloader(const DownloadRequest& request, MainControls& controls) {

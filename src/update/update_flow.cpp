@@ -68,7 +68,7 @@ UpdateOutcome runUpdate(const Endpoints& endpoints, MainControls& controls, Upda
   // non-ASCII name never matches and the new program would be recorded for deletion.
   const Text oldName = host.runningExecutableName();
   const bool recorded = utf8FromGbk(oldName) != fileName && host.recordOldExecutable(oldName);
-  if (!host.startProgram(directory / std::filesystem::path(fileName))) {
+  if (!host.startProgram(directory / pathFromUtf8(fileName))) {
     if (recorded) host.recordOldExecutable({});
     controls.messageBox(gbkFromUtf8("不能打开本地的文件!"), gbkFromUtf8("信息"));
     return UpdateOutcome::startFailed;

@@ -31,9 +31,8 @@ class UpdateHost {
   // could not be written.
   virtual bool recordOldExecutable(const Text& name) = 0;
 
-  // Starts the program `file` on its own and returns without waiting for it (on Windows through
-  // the shell's default verb, on POSIX systems startProgram() of update/start_program.h). False
-  // when it could not be started.
+  // Starts the program `file` on its own and returns without waiting for it (startProgram() of
+  // update/start_program.h). False when it could not be started.
   virtual bool startProgram(const std::filesystem::path& file) = 0;
 
   // Asks the main window to close, as the user's close would; the program then ends as on any
