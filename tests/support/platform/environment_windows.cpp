@@ -21,7 +21,7 @@ void useTemporaryFolder(const std::filesystem::path& dir) {
 bool hasRuntimeFolder() { return false; }
 
 // %TEMP% is the user's own already.
-std::string ownResultFolderName() { return "pinlan"; }
+std::string ownResultFolderName() { return "Pinlan"; }
 
 long processId() { return static_cast<long>(::_getpid()); }
 
