@@ -412,7 +412,7 @@ TEST_F(ResultFolderCase, AFolderOfOurOwnInTheTemporaryFolderMadePrivateAndFoundA
 }
 
 TEST_F(ResultFolderCase, RuntimeFolderWhenItIsPrivate) {
-  if (!test::hasRuntimeFolder()) GTEST_SKIP() << "no XDG runtime folder on this system";
+  if (!test::hasXdgFolders()) GTEST_SKIP() << "no XDG runtime folder on this system: the page goes under %TEMP%";
   const auto runtime = folder("runtime", 0700);
   test::setVariable("XDG_RUNTIME_DIR", runtime.string());
   EXPECT_EQ(resultFolder(), runtime);
@@ -434,20 +434,21 @@ TEST_F(ResultFolderCase, AFolderPlantedUnderOurNameIsNeitherUsedNorChanged) {
   const auto target = folder("theirs", 0700);
   struct Plant {
     const char* what;
-    std::function<void()> make;
-    unsigned mode;      // the mode it must still have afterwards
-    bool needsModes;    // a plant that only a system with mode bits can tell from our own
+    std::function<bool()> make;  // false: this system does not let the test plant it
+    unsigned mode;                // the mode it must still have afterwards
+    bool needsModes;              // only a system with mode bits can tell it from our own
   } plants[] = {
-      {"a link to a private folder", [&] { std::filesystem::create_directory_symlink(target, own); }, 0777, false},
-      {"open to everyone", [&] { std::filesystem::create_directory(own); test::setModeBits(own, 0777); }, 0777, true},
-      {"open to the group", [&] { std::filesystem::create_directory(own); test::setModeBits(own, 0770); }, 0770, true},
-      {"a file", [&] { std::ofstream(own) << "x"; test::setModeBits(own, 0600); }, 0600, false},
+      {"a link to a private folder", [&] { return test::makeSymlink(target, own); }, 0777, false},
+      {"open to everyone", [&] { return std::filesystem::create_directory(own); }, 0777, true},
+      {"open to the group", [&] { return std::filesystem::create_directory(own); }, 0770, true},
+      {"a file", [&] { return static_cast<bool>(std::ofstream(own) << "x"); }, 0600, false},
   };
   for (const Plant& plant : plants) {
     if (plant.needsModes && !test::kHasModeBits) continue;
     SCOPED_TRACE(plant.what);
     std::filesystem::remove_all(own);
-    plant.make();
+    if (!plant.make()) continue;
+    if (!test::isSymlink(own)) test::setModeBits(own, plant.mode);
     EXPECT_EQ(resultFolder(), std::nullopt);
     EXPECT_EQ(resultPagePath(), std::nullopt);
     if (test::kHasModeBits) {
@@ -477,7 +478,8 @@ TEST(BuildResultPage, AFolderWithAChineseNameIsShown) {
   const auto shown = controls.navigations();
   ASSERT_EQ(shown.size(), 1u);
   // navigate() takes GBK; the desktop program turns it back into the UTF-8 path it opens.
-  const std::filesystem::path opened = utf8FromGbk(shown[0]);
+  const std::string utf8 = utf8FromGbk(shown[0]);
+  const std::filesystem::path opened(std::u8string(utf8.begin(), utf8.end()));
   EXPECT_EQ(opened, test::pageFile());
   EXPECT_TRUE(std::filesystem::is_regular_file(opened));
   EXPECT_EQ(navigationTarget(test::pageFile()), shown[0]);
@@ -536,18 +538,18 @@ TEST(ResultPage, LinksPlantedBesideThePageAreNotFollowed) {
   std::ofstream(victim) << "keep";
   const auto page = tmp.path() / "taobao.html";
   // The names the page writer once used, and the page's own name.
+  if (!test::makeSymlink(victim, page)) GTEST_SKIP() << "no symbolic link can be made here";
   for (int n = 1; n <= 16; ++n) {
-    std::filesystem::create_symlink(
-        victim, tmp.path() / ("taobao.html.tmp" + std::to_string(test::processId()) + "-" + std::to_string(n)));
+    ASSERT_TRUE(test::makeSymlink(
+        victim, tmp.path() / ("taobao.html.tmp" + std::to_string(test::processId()) + "-" + std::to_string(n))));
   }
-  std::filesystem::create_symlink(victim, page);
   {
     const test::ScopedUmask openUmask(0);
     ASSERT_TRUE(writeResultPage(page, "page"));
   }
   std::ifstream in(victim);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
-  EXPECT_FALSE(std::filesystem::is_symlink(page));
+  EXPECT_FALSE(test::isSymlink(page));
   if (test::kHasModeBits) {
     EXPECT_EQ(test::modeBits(page) & 0777, 0600u);
   }

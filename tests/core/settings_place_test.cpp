@@ -7,10 +7,12 @@
 
 #include "app/ini_file.h"
 #include "app/nick_cipher.h"
+#include "app/program_dir.h"
 #include "app/settings_files.h"
 #include "app/settings_place.h"
 #include "client/file_replace.h"
 #include "support/fake_controls.h"
+#include "support/platform/environment.h"
 #include "support/platform/file_mode.h"
 #include "support/temp_dir.h"
 
@@ -23,7 +25,19 @@ using test::FakeControls;
 using test::kHasModeBits;
 using test::modeBits;
 
+// Wherever the test program runs from (its build folder), it is a copy of the user's own.
+TEST(SettingsPlaceRule, TheRunningCopyKeepsItsSettingsBesideItself) {
+  const SettingsPlace place = SettingsPlace::ofRunningProgram();
+  ASSERT_FALSE(programDirectory().empty());
+  EXPECT_FALSE(place.installed());
+  EXPECT_EQ(place.writeFolder(), programDirectory());
+  EXPECT_EQ(place.writePath("configtao.ini"), programDirectory() / "configtao.ini");
+}
+
 TEST(SettingsPlaceRule, InstalledCopiesWriteToTheUsersConfigFolder) {
+  if (!test::hasXdgFolders()) {
+    GTEST_SKIP() << "a rule of Linux packages: on Windows the settings are always beside the executable";
+  }
   const SettingsEnvironment both{"/xdg", "/home/u"};
   struct Case {
     const char* what;

@@ -223,6 +223,8 @@ TEST_F(NickFiles, FailedWriteSaysSoAndKeepsTheNickForThisRun) {
 
 using OldExecutable = TempFolder;
 
+fs::path utf8Path(std::string_view utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
 TEST_F(OldExecutable, DeletesOnlyARegularFileNamedInTheProgramDirectoryThenForgetsIt) {
   const fs::path inner = dir / "program";
   fs::create_directory(inner);
@@ -233,13 +235,16 @@ TEST_F(OldExecutable, DeletesOnlyARegularFileNamedInTheProgramDirectoryThenForge
   writeFile(inner / "sub" / "nested.exe", "x");
   // Where "sub\x81/nested.exe" lands if the GBK walk's verdict is trusted: the lead byte with no
   // character to make becomes "?" in the conversion, and the "/" it hid is a separator again.
-  fs::create_directory(inner / "sub?");
-  writeFile(inner / "sub?" / "nested.exe", "x");
+  // (Windows names cannot hold "?": there the bait cannot be laid.)
+  if (test::kAnyCharacterInNames) {
+    fs::create_directory(inner / "sub?");
+    writeFile(inner / "sub?" / "nested.exe", "x");
+  }
   const fs::path running = inner / "Pinlan";
 
   struct Case {
     const char* value;   // the "gxq" value (GBK), or null for no key at all
-    const char* file;    // made in the program directory first, or null
+    const char* file;    // made in the program directory first (UTF-8), or null
     bool deleted;
     bool forgotten;      // the key is empty afterwards
   } cases[] = {
@@ -263,10 +268,11 @@ TEST_F(OldExecutable, DeletesOnlyARegularFileNamedInTheProgramDirectoryThenForge
     if (c.value) {
       ASSERT_TRUE(writeIniValue(inner / "config.ini", "Lumora", "gxq", c.value));
     }
-    if (c.file) writeFile(inner / c.file, "old");
+    const fs::path file = c.file ? inner / utf8Path(c.file) : fs::path();
+    if (c.file) writeFile(file, "old");
     removeOldExecutable(inner, running);
     if (c.file) {
-      EXPECT_EQ(!fs::exists(inner / c.file), c.deleted);
+      EXPECT_EQ(!fs::exists(file), c.deleted);
     }
     if (c.value) {
       EXPECT_EQ(readIniValue(inner / "config.ini", "Lumora", "gxq", "(missing)"),
@@ -274,12 +280,14 @@ TEST_F(OldExecutable, DeletesOnlyARegularFileNamedInTheProgramDirectoryThenForge
     } else {
       EXPECT_FALSE(fs::exists(inner / "config.ini"));
     }
-    if (c.file) fs::remove(inner / c.file);
+    if (c.file) fs::remove(file);
   }
   EXPECT_TRUE(fs::exists(dir / "outside.exe"));
   EXPECT_TRUE(fs::exists(inner / "folder.exe" / "kept"));
   EXPECT_TRUE(fs::exists(inner / "sub" / "nested.exe"));
-  EXPECT_TRUE(fs::exists(inner / "sub?" / "nested.exe"));
+  if (test::kAnyCharacterInNames) {
+    EXPECT_TRUE(fs::exists(inner / "sub?" / "nested.exe"));
+  }
 }
 
 TEST_F(OldExecutable, AFileThatGetsTheRecordedNameLaterSurvives) {
@@ -298,10 +306,10 @@ TEST_F(OldExecutable, TheRunningProgramIsKnownUnderAnyPath) {
   // the program directory. The link must survive, and with it the binary it stands for.
   const fs::path self = executablePath();
   ASSERT_FALSE(self.empty());
-  fs::create_symlink(self, dir / "Pinlan");
+  if (!test::makeSymlink(self, dir / "Pinlan")) GTEST_SKIP() << "no symbolic link can be made here";
   ASSERT_TRUE(writeIniValue(dir / "config.ini", "Lumora", "gxq", "Pinlan"));
   removeOldExecutable(dir);
-  EXPECT_TRUE(fs::is_symlink(dir / "Pinlan"));
+  EXPECT_TRUE(test::isSymlink(dir / "Pinlan"));
   EXPECT_TRUE(fs::exists(self));
   EXPECT_EQ(readIniValue(dir / "config.ini", "Lumora", "gxq", "(missing)"), "");
 }
@@ -329,10 +337,10 @@ TEST_F(TempFolder, SettingsFilesAreWritten0600WhateverTheUmaskAndTheOldMode) {
 
 TEST_F(TempFolder, ALinkInTheSettingsFilesPlaceIsReplacedNotFollowed) {
   writeFile(dir / "victim", "keep");
-  fs::create_symlink(dir / "victim", dir / "configtao.ini");
+  if (!test::makeSymlink(dir / "victim", dir / "configtao.ini")) GTEST_SKIP() << "no symbolic link can be made here";
   ASSERT_TRUE(storeNick(dir, "abc"));
   EXPECT_EQ(readFile(dir / "victim"), "keep");
-  EXPECT_FALSE(fs::is_symlink(dir / "configtao.ini"));
+  EXPECT_FALSE(test::isSymlink(dir / "configtao.ini"));
   EXPECT_EQ(readStoredNick(dir), "abc");
 }
 

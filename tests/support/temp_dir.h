@@ -3,7 +3,6 @@
 // its result page); the previous values come back and the folder goes when it ends.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,20 +16,20 @@ class ScopedTempDir {
  public:
   explicit ScopedTempDir(const std::string& label) {
     static std::size_t counter = 0;
-    path_ = base() / ("pinlan-" + label + "-" + std::to_string(processId()) + "-" +
-                      std::to_string(++counter));
+    // The label is UTF-8 (a test may ask for a name outside ASCII).
+    const std::string name = "pinlan-" + label + "-" + std::to_string(processId()) + "-" + std::to_string(++counter);
+    path_ = base() / std::u8string(name.begin(), name.end());
     std::filesystem::create_directories(path_);
     // The program takes a runtime folder only when no one else can write it.
     makeOwnerOnly(path_);
     for (const char* name : temporaryFolderVariables()) {
-      Variable& v = variables_.emplace_back(Variable{name, {}});
-      if (const char* old = std::getenv(name)) v.previous = old;
-      setVariable(name, path_.string());
+      variables_.push_back(Variable{name, pathVariable(name)});
+      setPathVariable(name, path_);
     }
   }
   ~ScopedTempDir() {
     for (const Variable& v : variables_) {
-      if (v.previous) setVariable(v.name, *v.previous); else unsetVariable(v.name);
+      if (v.previous) setPathVariable(v.name, *v.previous); else unsetVariable(v.name);
     }
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
@@ -48,7 +47,7 @@ class ScopedTempDir {
   }
   struct Variable {
     const char* name;
-    std::optional<std::string> previous;
+    std::optional<std::filesystem::path> previous;
   };
   std::filesystem::path path_;
   std::vector<Variable> variables_;

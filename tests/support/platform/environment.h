@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@ namespace pinlan::test {
 // an empty value unsets the variable: the C runtime there cannot hold an empty one.
 void setVariable(const char* name, const std::string& value);
 void unsetVariable(const char* name);
+// A variable that holds a path, read and set in the system's own path characters (wide on
+// Windows, where a narrow string could not spell every name).
+std::optional<std::filesystem::path> pathVariable(const char* name);
+void setPathVariable(const char* name, const std::filesystem::path& value);
 
 // The variables that name where the program puts its temporary files (the result page):
 // TMPDIR and XDG_RUNTIME_DIR on Linux, TMP and TEMP on Windows.
@@ -20,9 +25,9 @@ std::vector<const char*> temporaryFolderVariables();
 // Points the program's temporary folder at `dir`, with no runtime folder to prefer (Linux:
 // TMPDIR, XDG_RUNTIME_DIR unset; Windows: TMP and TEMP). A ScopedTempDir puts them back.
 void useTemporaryFolder(const std::filesystem::path& dir);
-// Whether the program looks for a private runtime folder (XDG_RUNTIME_DIR) before the temporary
-// folder: Linux only.
-bool hasRuntimeFolder();
+// Whether the program follows the XDG folders: a private runtime folder (XDG_RUNTIME_DIR) before
+// the temporary folder, and the config folder of an installed copy. Linux only.
+bool hasXdgFolders();
 // The name of the program's own folder for the result page inside the temporary folder.
 std::string ownResultFolderName();
 

@@ -9,8 +9,11 @@ namespace pinlan::test {
 
 #ifdef _WIN32
 inline constexpr bool kHasModeBits = false;
+// File names cannot hold ? * : " < > | there.
+inline constexpr bool kAnyCharacterInNames = false;
 #else
 inline constexpr bool kHasModeBits = true;
+inline constexpr bool kAnyCharacterInNames = true;
 #endif
 
 // The permission bits (07777) of `p` itself, a link not followed; 0 when it cannot be read.
@@ -19,6 +22,13 @@ void setModeBits(const std::filesystem::path& p, unsigned mode);
 
 // Gives `p` to another user (nobody) when this process may: only root can. False otherwise.
 bool handToAnotherUser(const std::filesystem::path& p);
+
+// Makes `link` a symbolic link to `target` (a folder or a file). False where this process may not
+// make one: on Windows that takes a privilege or developer mode, and Wine makes none. An
+// attacker without that right cannot plant a link either.
+bool makeSymlink(const std::filesystem::path& target, const std::filesystem::path& link);
+// Whether `p` itself is a symbolic link (or, on Windows, any reparse point such as a junction).
+bool isSymlink(const std::filesystem::path& p);
 
 // The process's umask set to `mask` while it lives.
 class ScopedUmask {

@@ -17,6 +17,12 @@ bool handToAnotherUser(const std::filesystem::path& p) {
   return ::geteuid() == 0 && ::chown(p.c_str(), 65534, 65534) == 0;
 }
 
+bool makeSymlink(const std::filesystem::path& target, const std::filesystem::path& link) {
+  return ::symlink(target.c_str(), link.c_str()) == 0;
+}
+
+bool isSymlink(const std::filesystem::path& p) { return std::filesystem::is_symlink(p); }
+
 ScopedUmask::ScopedUmask(unsigned mask) : previous_(::umask(mask)) {}
 ScopedUmask::~ScopedUmask() { ::umask(previous_); }
 
