@@ -69,7 +69,7 @@ std::vector<std::string> LoopbackRequest::headerLines() const {
 
 bool LoopbackConnection::send(std::string_view bytes) {
   while (!bytes.empty()) {
-    const long n = net::sendSome(fd_, bytes.data(), bytes.size());
+    const long n = net::sendSome(fd_, wakeFd_, bytes.data(), bytes.size());
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }

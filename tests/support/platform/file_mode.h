@@ -11,9 +11,12 @@ namespace pinlan::test {
 inline constexpr bool kHasModeBits = false;
 // File names cannot hold ? * : " < > | there.
 inline constexpr bool kAnyCharacterInNames = false;
+// A file with a "#!" line is no program there.
+inline constexpr bool kRunsShellScripts = false;
 #else
 inline constexpr bool kHasModeBits = true;
 inline constexpr bool kAnyCharacterInNames = true;
+inline constexpr bool kRunsShellScripts = true;
 #endif
 
 // The permission bits (07777) of `p` itself, a link not followed; 0 when it cannot be read.

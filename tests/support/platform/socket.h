@@ -31,8 +31,9 @@ void writeWake(Socket s);
 // 1 when one is ready (flags set), 0 on time-out or an interrupted wait, -1 on error.
 int waitReadable(Socket a, Socket b, int timeoutMs, bool& aReady, bool& bReady);
 // Bytes sent or received; 0 when the peer closed (receive), -1 on error. A peer that went away
-// never raises a signal. Interrupted calls are retried here.
-long sendSome(Socket s, const char* data, std::size_t size);
+// never raises a signal. Interrupted calls are retried here. A send to a peer that stopped
+// reading ends with -1 once `wake` is readable or `s` is shut down.
+long sendSome(Socket s, Socket wake, const char* data, std::size_t size);
 long receiveSome(Socket s, char* buffer, std::size_t size);
 
 void shutdownSending(Socket s);

@@ -72,7 +72,8 @@ int waitReadable(Socket a, Socket b, int timeoutMs, bool& aReady, bool& bReady) 
   return 1;
 }
 
-long sendSome(Socket s, const char* data, std::size_t size) {
+// shutdown() wakes a send blocked on a full buffer here: the wake socket is not needed.
+long sendSome(Socket s, Socket, const char* data, std::size_t size) {
   for (;;) {
     const ssize_t n = ::send(s, data, size, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;

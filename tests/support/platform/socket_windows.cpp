@@ -50,6 +50,10 @@ Socket acceptConnection(Socket listener) {
   const SOCKET s = accept(static_cast<SOCKET>(listener), nullptr, nullptr);
   if (s == INVALID_SOCKET) return kNoSocket;
   SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
+  // Non-blocking, so that a send to a client that stopped reading waits in WSAPoll, where the
+  // wake socket ends it (shutdown does not free a blocked send under Wine).
+  u_long nonBlocking = 1;
+  ioctlsocket(s, FIONBIO, &nonBlocking);
   const BOOL one = TRUE;
   setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
   return s;
@@ -97,16 +101,29 @@ int waitReadable(Socket a, Socket b, int timeoutMs, bool& aReady, bool& bReady) 
   return 1;
 }
 
-long sendSome(Socket s, const char* data, std::size_t size) {
+long sendSome(Socket s, Socket wake, const char* data, std::size_t size) {
   const int chunk = size > (1u << 30) ? (1 << 30) : static_cast<int>(size);
-  const int n = send(static_cast<SOCKET>(s), data, chunk, 0);
-  return n == SOCKET_ERROR ? -1 : n;
+  for (;;) {
+    const int n = send(static_cast<SOCKET>(s), data, chunk, 0);
+    if (n != SOCKET_ERROR) return n;
+    if (WSAGetLastError() != WSAEWOULDBLOCK) return -1;
+    WSAPOLLFD fds[2] = {{static_cast<SOCKET>(s), POLLWRNORM, 0}, {static_cast<SOCKET>(wake), POLLRDNORM, 0}};
+    if (WSAPoll(fds, wake == kNoSocket ? 1 : 2, -1) == SOCKET_ERROR) return -1;
+    if (wake != kNoSocket && fds[1].revents != 0) return -1;
+    if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return -1;
+  }
 }
 
 long receiveSome(Socket s, char* buffer, std::size_t size) {
   const int chunk = size > (1u << 30) ? (1 << 30) : static_cast<int>(size);
-  const int n = recv(static_cast<SOCKET>(s), buffer, chunk, 0);
-  return n == SOCKET_ERROR ? -1 : n;
+  for (;;) {
+    const int n = recv(static_cast<SOCKET>(s), buffer, chunk, 0);
+    if (n != SOCKET_ERROR) return n;
+    if (WSAGetLastError() != WSAEWOULDBLOCK) return -1;
+    // Readiness was reported but nothing came yet (the socket is non-blocking): wait again.
+    WSAPOLLFD fd = {static_cast<SOCKET>(s), POLLRDNORM, 0};
+    if (WSAPoll(&fd, 1, -1) == SOCKET_ERROR) return -1;
+  }
 }
 
 void shutdownSending(Socket s) { shutdown(static_cast<SOCKET>(s), SD_SEND); }
