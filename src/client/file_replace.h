@@ -30,7 +30,9 @@ bool writeAll(int fd, std::string_view content);
 // directory, then renamed over the old file, so a failure at any point leaves the old content in
 // place. The temporary file gets a name no one can guess and is created exclusively, never
 // through a link planted in the directory; a link at `path` itself is replaced, not followed.
-// The new file is the owner's alone (0600), whatever the umask and the old file's mode.
+// The new file is the owner's alone (0600), whatever the umask and the old file's mode; on
+// Windows it takes the access its folder passes on (beside the program, the folder's; in the
+// user's profile, the user's alone).
 // `flushed` has the content reach the disk before the rename (settings, which must survive a
 // crash whole); a file rewritten all the time anyway can go without. False when the new content
 // could not be put in place.

@@ -21,7 +21,7 @@ inline constexpr std::int64_t kMaxDownloadBytes = 512LL * 1024 * 1024;
 struct DownloadRequest {
   Text url{};                            // http:// or https://
   std::filesystem::path directory{};     // where the file goes
-  Text fileName{};                       // the file's name in `directory`
+  Text fileName{};                       // the file's name in `directory`, in UTF-8
   std::function<void(const DownloadCounts&)> progress{};  // after every chunk; may be empty
   std::int64_t resumeOffset = 0;         // with `resume`: bytes already held, asked from here on
   bool resume = false;
