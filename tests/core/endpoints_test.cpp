@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/endpoints.h"
+#include "support/platform/environment.h"
 
 namespace pinlan {
 namespace {
@@ -21,12 +22,12 @@ struct CleanEnvironment {
   CleanEnvironment() {
     for (std::size_t i = 0; i < std::size(kVariables); ++i) {
       if (const char* v = std::getenv(kVariables[i])) saved[i] = v;
-      unsetenv(kVariables[i]);
+      test::unsetVariable(kVariables[i]);
     }
   }
   ~CleanEnvironment() {
     for (std::size_t i = 0; i < std::size(kVariables); ++i) {
-      if (saved[i]) setenv(kVariables[i], saved[i]->c_str(), 1); else unsetenv(kVariables[i]);
+      if (saved[i]) test::setVariable(kVariables[i], saved[i]->c_str()); else test::unsetVariable(kVariables[i]);
     }
   }
 };
@@ -66,13 +67,13 @@ TEST(Endpoints, EachVariableReplacesItsOwnAddressOnlyAndAnEmptyOneNothing) {
   const Endpoints d = Endpoints::defaults();
   for (const Case& c : cases) {
     CleanEnvironment clean;
-    setenv(c.variable, "http://127.0.0.1:7/x", 1);
+    test::setVariable(c.variable, "http://127.0.0.1:7/x");
     const Endpoints e = Endpoints::fromEnvironment();
     for (Text Endpoints::*field : kFields) {
       const bool named = std::find(c.fields.begin(), c.fields.end(), field) != c.fields.end();
       EXPECT_EQ(e.*field, named ? Text("http://127.0.0.1:7/x") : d.*field) << c.variable;
     }
-    setenv(c.variable, "", 1);
+    test::setVariable(c.variable, "");
     const Endpoints empty = Endpoints::fromEnvironment();
     for (Text Endpoints::*field : kFields) EXPECT_EQ(empty.*field, d.*field) << c.variable;
   }

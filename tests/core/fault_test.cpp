@@ -35,7 +35,7 @@ struct Faults : test::StandinSessionTest {
   std::size_t badgeCount() {
     return session->state.with([](SearchState& s) { return s.badges.size(); });
   }
-  bool pageWritten() { return std::filesystem::exists(tmp / "taobao.html"); }
+  bool pageWritten() { return std::filesystem::exists(pagePath); }
   void expectNothingFound() {
     const auto msgs = controls.messages();
     ASSERT_EQ(msgs.size(), 1u);
@@ -48,7 +48,7 @@ TEST_F(Faults, GatewayFaultsEndInNothingFoundAndKeepTheShownPage) {
   search(gbkFromUtf8("话费充值"));  // a good page first: it must survive what follows
   ASSERT_GT(itemCount(), 0u);
   const auto items = session->state.with([](SearchState& s) { return s.items; });
-  std::ifstream first(tmp / "taobao.html", std::ios::binary);
+  std::ifstream first(pagePath, std::ios::binary);
   const std::string page((std::istreambuf_iterator<char>(first)), {});
 
   for (const char* fault : {"refuse", "error_signature", "error_timestamp", "malformed",
@@ -69,7 +69,7 @@ TEST_F(Faults, GatewayFaultsEndInNothingFoundAndKeepTheShownPage) {
     EXPECT_EQ(msgs[0].message, gbkFromUtf8("没有找到您需要的宝贝"));
     EXPECT_TRUE(fresh.isEnabled(Control::categoryList));
     EXPECT_EQ(s.state.with([](SearchState& st) { return st.items; }), items);
-    std::ifstream again(tmp / "taobao.html", std::ios::binary);
+    std::ifstream again(pagePath, std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), page);
   }
 }
@@ -146,7 +146,7 @@ TEST_F(Faults, FailingCreditLookupShowsThePageWithoutBadges) {
     SCOPED_TRACE(fault);
     ASSERT_TRUE(standin->fault("none"));
     ASSERT_TRUE(standin->fault(fault, "", "taobao.users.get"));
-    std::filesystem::remove(tmp / "taobao.html");
+    std::filesystem::remove(pagePath);
     search(gbkFromUtf8("话费充值"));
     EXPECT_GT(itemCount(), 0u);
     EXPECT_EQ(badgeCount(), 0u);

@@ -9,6 +9,7 @@
 #include "present/handlers.h"
 #include "present/result_page.h"
 #include "support/fake_controls.h"
+#include "support/page_file.h"
 #include "support/temp_dir.h"
 #include "core/newest_gate.h"
 #include "core/item_parse.h"
@@ -94,7 +95,7 @@ TEST_F(Handlers, DisplayModesRebuildTheItemsHeldAfterASearchThatFoundNothing) {
     window.check(Control::smallPictureRadio);
     onDisplayModeChanged(s);
     ASSERT_EQ(window.navigations().size(), 1u);
-    std::ifstream in(tmp.path() / "taobao.html", std::ios::binary);
+    std::ifstream in(test::pageFile(), std::ios::binary);
     const std::string page((std::istreambuf_iterator<char>(in)), {});
     const Text empty = renderResultPage({{}, {}, "hollowfern", DisplayMode::smallPictures, s.endpoints.chatBase});
     if (held.empty()) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/loopback_server.h"
+#include "support/platform/environment.h"
 
 namespace pinlan {
 namespace {
@@ -225,13 +226,13 @@ TEST_F(HttpClientTest, ProxyIsUsedWhenGivenAndTheEnvironmentNever) {
   const char* saved = std::getenv("http_proxy");
   const std::optional<std::string> previous =
       saved ? std::optional<std::string>(saved) : std::nullopt;
-  setenv("http_proxy", deadProxy.c_str(), 1);
+  test::setVariable("http_proxy", deadProxy.c_str());
   const HttpResult direct =
       HttpClient::Request({.url = server.url("/echo"), .proxy = " \xA1\xA1 "});
   if (previous) {
-    setenv("http_proxy", previous->c_str(), 1);
+    test::setVariable("http_proxy", previous->c_str());
   } else {
-    unsetenv("http_proxy");
+    test::unsetVariable("http_proxy");
   }
   ASSERT_TRUE(direct.succeeded);
   EXPECT_EQ(lastRequest().target, "/echo");
@@ -581,15 +582,15 @@ TEST_F(HttpClientTest, TheEnvironmentsProxyOnlyWhenAskedFor) {
   const char* saved = std::getenv("http_proxy");
   const std::optional<std::string> previous =
       saved ? std::optional<std::string>(saved) : std::nullopt;
-  setenv("http_proxy", viaServer.c_str(), 1);
+  test::setVariable("http_proxy", viaServer.c_str());
   const HttpResult viaEnvironment = HttpClient::Request(
       {.url = "http://pinlan.invalid/echo?env=1", .proxyFromEnvironment = true, .timeoutSeconds = 5});
   const HttpResult direct =
       HttpClient::Request({.url = "http://pinlan.invalid/echo?env=0", .timeoutSeconds = 5});
   if (previous) {
-    setenv("http_proxy", previous->c_str(), 1);
+    test::setVariable("http_proxy", previous->c_str());
   } else {
-    unsetenv("http_proxy");
+    test::unsetVariable("http_proxy");
   }
   EXPECT_TRUE(viaEnvironment.succeeded);
   EXPECT_FALSE(direct.succeeded);

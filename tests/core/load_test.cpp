@@ -12,6 +12,7 @@
 #include "present/handlers.h"
 #include "present/steps.h"
 #include "support/fake_controls.h"
+#include "support/page_file.h"
 #include "support/standin_process.h"
 #include "support/temp_dir.h"
 #include "core/category_load.h"
@@ -23,7 +24,6 @@ TEST(Load, FiftySearchesWithPagingAndCategoryClicksEndOnTheLastSearch) {
   test::StandinProcess standin;
   ASSERT_TRUE(standin.running());
   const test::ScopedTempDir tmpDir("load");
-  const auto& tmp = tmpDir.path();
 
   test::FakeControls controls;
   Session session(controls, Endpoints::onServer(standin.baseUrl()));
@@ -53,7 +53,7 @@ TEST(Load, FiftySearchesWithPagingAndCategoryClicksEndOnTheLastSearch) {
   const auto items = session.state.with([](SearchState& s) { return s.items; });
   ASSERT_FALSE(items.empty());
   for (const auto& item : items) EXPECT_NE(item.title.find(gbkFromUtf8("话费")), Text::npos);
-  std::ifstream in(tmp / "taobao.html", std::ios::binary);
+  std::ifstream in(test::pageFile(), std::ios::binary);
   const std::string page((std::istreambuf_iterator<char>(in)), {});
   EXPECT_NE(page.find(items.front().title.substr(0, 8)), std::string::npos);
   EXPECT_TRUE(controls.isEnabled(Control::categoryList));

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "client/platform_credentials.h"
+#include "support/platform/environment.h"
 
 namespace pinlan {
 namespace {
@@ -76,14 +77,14 @@ class ScopedCredentialEnvironment {
     const char* values[] = {key, secret, pid};
     for (int i = 0; i < 3; ++i) {
       if (const char* old = std::getenv(kNames[i])) previous_[i] = old;
-      if (values[i]) setenv(kNames[i], values[i], 1);
-      else unsetenv(kNames[i]);
+      if (values[i]) test::setVariable(kNames[i], values[i]);
+      else test::unsetVariable(kNames[i]);
     }
   }
   ~ScopedCredentialEnvironment() {
     for (int i = 0; i < 3; ++i) {
-      if (previous_[i]) setenv(kNames[i], previous_[i]->c_str(), 1);
-      else unsetenv(kNames[i]);
+      if (previous_[i]) test::setVariable(kNames[i], previous_[i]->c_str());
+      else test::unsetVariable(kNames[i]);
     }
   }
 

@@ -264,9 +264,9 @@ TEST(Endpoints, TheCurrentGatewayIsHttpsUnlessTheEnvironmentNamesOne) {
             "http://127.0.0.1:5/router/rest");
   const char* old = std::getenv("PINLAN_GATEWAY_URL");
   const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-  setenv("PINLAN_GATEWAY_URL", "http://127.0.0.1:7/router/rest", 1);
+  test::setVariable("PINLAN_GATEWAY_URL", "http://127.0.0.1:7/router/rest");
   const Endpoints e = Endpoints::fromEnvironment();
-  if (saved) setenv("PINLAN_GATEWAY_URL", saved->c_str(), 1); else unsetenv("PINLAN_GATEWAY_URL");
+  if (saved) test::setVariable("PINLAN_GATEWAY_URL", saved->c_str()); else test::unsetVariable("PINLAN_GATEWAY_URL");
   EXPECT_EQ(e.gatewayUrl, "http://127.0.0.1:7/router/rest");
   EXPECT_EQ(e.currentGatewayUrl, "http://127.0.0.1:7/router/rest");
 }

@@ -2,8 +2,6 @@
 // clears them and the next start reads them.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +9,7 @@
 #include "app/settings_files.h"
 #include "client/encoding.h"
 #include "support/fake_controls.h"
+#include "support/platform/file_mode.h"
 #include "support/temp_dir.h"
 
 namespace pinlan {
@@ -37,14 +36,14 @@ struct PlatformFile : ::testing::Test {
 };
 
 TEST_F(PlatformFile, SavedCredentialsComeBackAtTheNextStartFromAFileOnlyTheUserCanRead) {
-  const mode_t old = ::umask(0);
-  const bool saved = savePlatformCredentials(session, dir, kGood, std::nullopt);
-  ::umask(old);
-  ASSERT_TRUE(saved);
+  {
+    const test::ScopedUmask openUmask(0);
+    ASSERT_TRUE(savePlatformCredentials(session, dir, kGood, std::nullopt));
+  }
   EXPECT_TRUE(controls.messages().empty());
-  struct stat info {};
-  ASSERT_EQ(::lstat(platformFilePath(dir).c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  if (test::kHasModeBits) {
+    EXPECT_EQ(test::modeBits(platformFilePath(dir)), 0600u);
+  }
   EXPECT_EQ(content(),
             "[OpenPlatform]\r\nAppKey=34120587\r\nAppSecret=9d2e64b1c07a4f5e8b3c1a6d0f7e2b94\r\n"
             "Pid=mm_123456_789012_345678901\r\n");

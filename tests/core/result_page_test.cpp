@@ -3,9 +3,6 @@
 // values marked ⟦name⟧.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -17,6 +14,9 @@
 #include "present/page_links.h"
 #include "present/result_page.h"
 #include "support/fake_controls.h"
+#include "support/page_file.h"
+#include "support/platform/environment.h"
+#include "support/platform/file_mode.h"
 #include "support/temp_dir.h"
 
 namespace pinlan {
@@ -357,7 +357,7 @@ TEST(BuildResultPage, WritesShowsAndGivesTheCategoryListBack) {
     return s.itemsSerial;
   });
   buildResultPage(session, serial);
-  const auto path = tmp.path() / "taobao.html";
+  const auto path = test::pageFile();
   ASSERT_TRUE(std::filesystem::exists(path));
   std::ifstream in(path, std::ios::binary);
   const std::string page((std::istreambuf_iterator<char>(in)), {});
@@ -378,7 +378,7 @@ TEST(BuildResultPage, ANewerSearchStopsTheBuild) {
     return s.itemsSerial;
   });
   buildResultPage(session, serial);
-  EXPECT_FALSE(std::filesystem::exists(tmp.path() / "taobao.html"));
+  EXPECT_FALSE(std::filesystem::exists(test::pageFile()));
   EXPECT_TRUE(controls.navigations().empty());
   // The category list is the newer search's to give back.
   EXPECT_FALSE(controls.isEnabled(Control::categoryList));
@@ -386,30 +386,35 @@ TEST(BuildResultPage, ANewerSearchStopsTheBuild) {
 
 // Where the page goes: a folder only this user can write, or none at all.
 struct ResultFolderCase : ::testing::Test {
-  const test::ScopedTempDir tmp{"folder"};  // puts XDG_RUNTIME_DIR and TMPDIR back afterwards
+  const test::ScopedTempDir tmp{"folder"};  // puts the temporary-folder variables back afterwards
   const std::filesystem::path base = tmp.path() / "base";
-  const std::filesystem::path own = base / ("pinlan-" + std::to_string(::geteuid()));
+  const std::filesystem::path own = base / test::ownResultFolderName();
   void SetUp() override {
     std::filesystem::create_directory(base);
-    setenv("TMPDIR", base.c_str(), 1);
-    unsetenv("XDG_RUNTIME_DIR");
+    test::useTemporaryFolder(base);
   }
-  static mode_t modeOf(const std::filesystem::path& p) {
-    struct stat info {};
-    ::lstat(p.c_str(), &info);
-    return info.st_mode & 07777;
-  }
-  std::filesystem::path folder(const char* name, mode_t mode) {
+  std::filesystem::path folder(const char* name, unsigned mode) {
     const auto p = tmp.path() / name;
     std::filesystem::create_directory(p);
-    ::chmod(p.c_str(), mode);
+    test::setModeBits(p, mode);
     return p;
   }
 };
 
-TEST_F(ResultFolderCase, RuntimeFolderWhenItIsPrivateElseAFolderOfOurOwnMade0700) {
+TEST_F(ResultFolderCase, AFolderOfOurOwnInTheTemporaryFolderMadePrivateAndFoundAgain) {
+  EXPECT_EQ(resultFolder(), own);
+  EXPECT_EQ(resultPagePath(), own / "taobao.html");
+  EXPECT_TRUE(std::filesystem::is_directory(own));
+  if (test::kHasModeBits) {
+    EXPECT_EQ(test::modeBits(own), 0700u);
+  }
+  EXPECT_EQ(resultFolder(), own);  // found again as it was left
+}
+
+TEST_F(ResultFolderCase, RuntimeFolderWhenItIsPrivate) {
+  if (!test::hasXdgFolders()) GTEST_SKIP() << "no XDG runtime folder on this system: the page goes under %TEMP%";
   const auto runtime = folder("runtime", 0700);
-  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  test::setVariable("XDG_RUNTIME_DIR", runtime.string());
   EXPECT_EQ(resultFolder(), runtime);
   EXPECT_EQ(resultPagePath(), runtime / "taobao.html");
   EXPECT_FALSE(std::filesystem::exists(own));
@@ -419,39 +424,42 @@ TEST_F(ResultFolderCase, RuntimeFolderWhenItIsPrivateElseAFolderOfOurOwnMade0700
   std::filesystem::create_directory_symlink(runtime, tmp.path() / "runtime-link");
   for (const auto& unfit : {open, tmp.path() / "runtime-link", tmp.path() / "missing"}) {
     SCOPED_TRACE(unfit.string());
-    setenv("XDG_RUNTIME_DIR", unfit.c_str(), 1);
+    test::setVariable("XDG_RUNTIME_DIR", unfit.string());
     EXPECT_EQ(resultFolder(), own);
-    EXPECT_EQ(modeOf(own), 0700u);
+    EXPECT_EQ(test::modeBits(own), 0700u);
   }
-  unsetenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(resultFolder(), own);  // found again as it was left
 }
 
 TEST_F(ResultFolderCase, AFolderPlantedUnderOurNameIsNeitherUsedNorChanged) {
   const auto target = folder("theirs", 0700);
   struct Plant {
     const char* what;
-    std::function<void()> make;
-    mode_t mode;  // the mode it must still have afterwards
+    std::function<bool()> make;  // false: this system does not let the test plant it
+    unsigned mode;                // the mode it must still have afterwards
+    bool needsModes;              // only a system with mode bits can tell it from our own
   } plants[] = {
-      {"a link to a private folder", [&] { std::filesystem::create_directory_symlink(target, own); }, 0777},
-      {"open to everyone", [&] { std::filesystem::create_directory(own); ::chmod(own.c_str(), 0777); }, 0777},
-      {"open to the group", [&] { std::filesystem::create_directory(own); ::chmod(own.c_str(), 0770); }, 0770},
-      {"a file", [&] { std::ofstream(own) << "x"; ::chmod(own.c_str(), 0600); }, 0600},
+      {"a link to a private folder", [&] { return test::makeSymlink(target, own); }, 0777, false},
+      {"open to everyone", [&] { return std::filesystem::create_directory(own); }, 0777, true},
+      {"open to the group", [&] { return std::filesystem::create_directory(own); }, 0770, true},
+      {"a file", [&] { return static_cast<bool>(std::ofstream(own) << "x"); }, 0600, false},
   };
   for (const Plant& plant : plants) {
+    if (plant.needsModes && !test::kHasModeBits) continue;
     SCOPED_TRACE(plant.what);
     std::filesystem::remove_all(own);
-    plant.make();
+    if (!plant.make()) continue;
+    if (!test::isSymlink(own)) test::setModeBits(own, plant.mode);
     EXPECT_EQ(resultFolder(), std::nullopt);
     EXPECT_EQ(resultPagePath(), std::nullopt);
-    EXPECT_EQ(modeOf(own), plant.mode);
+    if (test::kHasModeBits) {
+      EXPECT_EQ(test::modeBits(own), plant.mode);
+    }
   }
   // Someone else's folder, closed as ours would be: only root can make one to try.
   std::filesystem::remove_all(own);
   std::filesystem::create_directory(own);
-  ::chmod(own.c_str(), 0700);
-  if (::geteuid() == 0 && ::chown(own.c_str(), 65534, 65534) == 0) {
+  test::setModeBits(own, 0700);
+  if (test::handToAnotherUser(own)) {
     EXPECT_EQ(resultFolder(), std::nullopt);
   }
 }
@@ -470,10 +478,11 @@ TEST(BuildResultPage, AFolderWithAChineseNameIsShown) {
   const auto shown = controls.navigations();
   ASSERT_EQ(shown.size(), 1u);
   // navigate() takes GBK; the desktop program turns it back into the UTF-8 path it opens.
-  const std::filesystem::path opened = utf8FromGbk(shown[0]);
-  EXPECT_EQ(opened, tmp.path() / "taobao.html");
+  const std::string utf8 = utf8FromGbk(shown[0]);
+  const std::filesystem::path opened(std::u8string(utf8.begin(), utf8.end()));
+  EXPECT_EQ(opened, test::pageFile());
   EXPECT_TRUE(std::filesystem::is_regular_file(opened));
-  EXPECT_EQ(navigationTarget(tmp.path() / "taobao.html"), shown[0]);
+  EXPECT_EQ(navigationTarget(test::pageFile()), shown[0]);
   // A name GBK cannot spell would open another file: it is not offered at all.
   EXPECT_EQ(navigationTarget("/tmp/\xED\x95\x9C/taobao.html"), std::nullopt);  // Hangul
   EXPECT_EQ(navigationTarget("/tmp/\xFF/taobao.html"), std::nullopt);          // not UTF-8
@@ -489,9 +498,9 @@ TEST(BuildResultPage, AnUnwritablePageKeepsTheViewAndSaysSoInTheStatusLabel) {
                               Label{gbkFromUtf8("发现新版正在更新"), false}}) {
     SCOPED_TRACE(before.shown ? "label shown" : "label hidden");
     const test::ScopedTempDir tmp("unwritable");
-    unsetenv("XDG_RUNTIME_DIR");
-    const auto own = tmp.path() / ("pinlan-" + std::to_string(::geteuid()));
-    std::filesystem::create_directory_symlink("/nonexistent", own);  // planted
+    test::useTemporaryFolder(tmp.path());
+    const auto own = tmp.path() / test::ownResultFolderName();
+    std::ofstream(own) << "planted";
     test::FakeControls controls;
     Session session(controls, Endpoints::onServer("http://127.0.0.1:9"));
     controls.setText(Control::StatusLabel, before.text);
@@ -529,21 +538,21 @@ TEST(ResultPage, LinksPlantedBesideThePageAreNotFollowed) {
   std::ofstream(victim) << "keep";
   const auto page = tmp.path() / "taobao.html";
   // The names the page writer once used, and the page's own name.
+  if (!test::makeSymlink(victim, page)) GTEST_SKIP() << "no symbolic link can be made here";
   for (int n = 1; n <= 16; ++n) {
-    std::filesystem::create_symlink(
-        victim, tmp.path() / ("taobao.html.tmp" + std::to_string(::getpid()) + "-" + std::to_string(n)));
+    ASSERT_TRUE(test::makeSymlink(
+        victim, tmp.path() / ("taobao.html.tmp" + std::to_string(test::processId()) + "-" + std::to_string(n))));
   }
-  std::filesystem::create_symlink(victim, page);
-  ::umask(0);
-  const bool written = writeResultPage(page, "page");
-  ::umask(022);
-  ASSERT_TRUE(written);
+  {
+    const test::ScopedUmask openUmask(0);
+    ASSERT_TRUE(writeResultPage(page, "page"));
+  }
   std::ifstream in(victim);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
-  EXPECT_FALSE(std::filesystem::is_symlink(page));
-  struct stat info {};
-  ASSERT_EQ(::lstat(page.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_FALSE(test::isSymlink(page));
+  if (test::kHasModeBits) {
+    EXPECT_EQ(test::modeBits(page) & 0777, 0600u);
+  }
 }
 
 TEST(PageLinks, OnlyWebAddressesLeaveThePage) {

@@ -16,6 +16,7 @@
 #include "present/credit_badges.h"
 #include "present/result_page.h"
 #include "support/fake_controls.h"
+#include "support/page_file.h"
 #include "support/loopback_server.h"
 #include "support/temp_dir.h"
 #include "core/newest_gate.h"
@@ -321,7 +322,7 @@ TEST_F(Overtaken, PageBuildWritesAndShowsNothing) {
   buildResultPage(session, older);
   EXPECT_TRUE(controls.navigations().empty());
   EXPECT_FALSE(controls.isEnabled(Control::categoryList));
-  EXPECT_FALSE(std::filesystem::exists(tmp.path() / "taobao.html"));
+  EXPECT_FALSE(std::filesystem::exists(test::pageFile()));
 }
 
 // Effects on one thread, new searches on another: within an effect its search stays the newest,

@@ -2,17 +2,18 @@
 // config folder for an installed copy, which still reads what an earlier copy kept beside it.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <fstream>
 
 #include "app/ini_file.h"
 #include "app/nick_cipher.h"
+#include "app/program_dir.h"
 #include "app/settings_files.h"
 #include "app/settings_place.h"
 #include "client/file_replace.h"
 #include "support/fake_controls.h"
+#include "support/platform/environment.h"
+#include "support/platform/file_mode.h"
 #include "support/temp_dir.h"
 
 namespace pinlan {
@@ -21,13 +22,22 @@ namespace {
 namespace fs = std::filesystem;
 using test::FakeControls;
 
-mode_t modeOf(const fs::path& p) {
-  struct stat info {};
-  if (::lstat(p.c_str(), &info) != 0) return 0;
-  return info.st_mode & 07777;
+using test::kHasModeBits;
+using test::modeBits;
+
+// Wherever the test program runs from (its build folder), it is a copy of the user's own.
+TEST(SettingsPlaceRule, TheRunningCopyKeepsItsSettingsBesideItself) {
+  const SettingsPlace place = SettingsPlace::ofRunningProgram();
+  ASSERT_FALSE(programDirectory().empty());
+  EXPECT_FALSE(place.installed());
+  EXPECT_EQ(place.writeFolder(), programDirectory());
+  EXPECT_EQ(place.writePath("configtao.ini"), programDirectory() / "configtao.ini");
 }
 
 TEST(SettingsPlaceRule, InstalledCopiesWriteToTheUsersConfigFolder) {
+  if (!test::hasXdgFolders()) {
+    GTEST_SKIP() << "a rule of Linux packages: on Windows the settings are always beside the executable";
+  }
   const SettingsEnvironment both{"/xdg", "/home/u"};
   struct Case {
     const char* what;
@@ -97,14 +107,16 @@ TEST_F(InstalledCopy, ReadsTheNickKeptBesideItAndSavesIntoAPrivateConfigFolder) 
   EXPECT_EQ(nick(), "old");
   EXPECT_FALSE(fs::exists(configHome)) << "reading creates nothing";
 
-  const mode_t old = ::umask(0);
-  const bool saved = saveAffiliateNick(session, place, "new");
-  ::umask(old);
-  ASSERT_TRUE(saved);
+  {
+    const test::ScopedUmask openUmask(0);
+    ASSERT_TRUE(saveAffiliateNick(session, place, "new"));
+  }
   EXPECT_TRUE(controls.messages().empty());
-  EXPECT_EQ(modeOf(configHome), 0700u);
-  EXPECT_EQ(modeOf(configFolder), 0700u);
-  EXPECT_EQ(modeOf(configFolder / "configtao.ini"), 0600u);
+  if (kHasModeBits) {
+    EXPECT_EQ(modeBits(configHome), 0700u);
+    EXPECT_EQ(modeBits(configFolder), 0700u);
+    EXPECT_EQ(modeBits(configFolder / "configtao.ini"), 0600u);
+  }
   EXPECT_EQ(readWholeFile(programDir / "configtao.ini"), beside) << "the old file is left alone";
 
   // From now on the config folder's file is the one read.
@@ -141,22 +153,27 @@ TEST_F(InstalledCopy, ClearedCredentialsBesideItStayClearedAtTheNextStart) {
   other.pid = "mm_1_2_3";
   ASSERT_TRUE(savePlatformCredentials(session, place, other, std::nullopt));
   EXPECT_EQ(readStoredCredentials(place), other);
-  EXPECT_EQ(modeOf(configFolder / "platform.ini"), 0600u);
+  if (kHasModeBits) {
+    EXPECT_EQ(modeBits(configFolder / "platform.ini"), 0600u);
+  }
 }
 
 TEST(PrivateFolder, NewFoldersAre0700WhateverTheUmaskExistingOnesKeepTheirMode) {
   test::ScopedTempDir tmp{"private-folder"};
   const fs::path shared = tmp.path() / "shared";
   fs::create_directory(shared);
-  ::chmod(shared.c_str(), 0755);
-  // A umask that takes the owner's own rights: the folders are still 0700, not 0500.
-  const mode_t old = ::umask(0277);
-  const bool made = createPrivateFolder(shared / "a" / "b");
-  ::umask(old);
-  ASSERT_TRUE(made);
-  EXPECT_EQ(modeOf(shared), 0755u);
-  EXPECT_EQ(modeOf(shared / "a"), 0700u);
-  EXPECT_EQ(modeOf(shared / "a" / "b"), 0700u);
+  test::setModeBits(shared, 0755);
+  {
+    // A umask that takes the owner's own rights: the folders are still 0700, not 0500.
+    const test::ScopedUmask ownerLess(0277);
+    ASSERT_TRUE(createPrivateFolder(shared / "a" / "b"));
+  }
+  EXPECT_TRUE(fs::is_directory(shared / "a" / "b"));
+  if (kHasModeBits) {
+    EXPECT_EQ(modeBits(shared), 0755u);
+    EXPECT_EQ(modeBits(shared / "a"), 0700u);
+    EXPECT_EQ(modeBits(shared / "a" / "b"), 0700u);
+  }
 
   std::ofstream(tmp.path() / "file") << "x";
   EXPECT_FALSE(createPrivateFolder(tmp.path() / "file" / "pinlan"));

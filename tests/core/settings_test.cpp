@@ -2,11 +2,10 @@
 // loading the nick, and removing an old executable.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "client/encoding.h"
 #include "client/file_replace.h"
@@ -15,6 +14,8 @@
 #include "app/program_dir.h"
 #include "app/settings_files.h"
 #include "support/fake_controls.h"
+#include "support/platform/file_mode.h"
+#include "support/temp_dir.h"
 
 namespace pinlan {
 namespace {
@@ -124,13 +125,13 @@ TEST(IniFile, WritesLikeTheProfileFunctions) {
 }
 
 struct TempFolder : ::testing::Test {
+  std::unique_ptr<test::ScopedTempDir> tmp;
   fs::path dir;
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "pinlan-settings-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    tmp = std::make_unique<test::ScopedTempDir>("settings");
+    dir = tmp->path();
   }
-  void TearDown() override { fs::remove_all(dir); }
+  void TearDown() override { tmp.reset(); }
   void writeFile(const fs::path& p, std::string_view content) {
     std::ofstream(p, std::ios::binary) << content;
   }
@@ -222,6 +223,8 @@ TEST_F(NickFiles, FailedWriteSaysSoAndKeepsTheNickForThisRun) {
 
 using OldExecutable = TempFolder;
 
+fs::path utf8Path(std::string_view utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
 TEST_F(OldExecutable, DeletesOnlyARegularFileNamedInTheProgramDirectoryThenForgetsIt) {
   const fs::path inner = dir / "program";
   fs::create_directory(inner);
@@ -232,13 +235,16 @@ TEST_F(OldExecutable, DeletesOnlyARegularFileNamedInTheProgramDirectoryThenForge
   writeFile(inner / "sub" / "nested.exe", "x");
   // Where "sub\x81/nested.exe" lands if the GBK walk's verdict is trusted: the lead byte with no
   // character to make becomes "?" in the conversion, and the "/" it hid is a separator again.
-  fs::create_directory(inner / "sub?");
-  writeFile(inner / "sub?" / "nested.exe", "x");
+  // (Windows names cannot hold "?": there the bait cannot be laid.)
+  if (test::kAnyCharacterInNames) {
+    fs::create_directory(inner / "sub?");
+    writeFile(inner / "sub?" / "nested.exe", "x");
+  }
   const fs::path running = inner / "Pinlan";
 
   struct Case {
     const char* value;   // the "gxq" value (GBK), or null for no key at all
-    const char* file;    // made in the program directory first, or null
+    const char* file;    // made in the program directory first (UTF-8), or null
     bool deleted;
     bool forgotten;      // the key is empty afterwards
   } cases[] = {
@@ -262,10 +268,11 @@ TEST_F(OldExecutable, DeletesOnlyARegularFileNamedInTheProgramDirectoryThenForge
     if (c.value) {
       ASSERT_TRUE(writeIniValue(inner / "config.ini", "Lumora", "gxq", c.value));
     }
-    if (c.file) writeFile(inner / c.file, "old");
+    const fs::path file = c.file ? inner / utf8Path(c.file) : fs::path();
+    if (c.file) writeFile(file, "old");
     removeOldExecutable(inner, running);
     if (c.file) {
-      EXPECT_EQ(!fs::exists(inner / c.file), c.deleted);
+      EXPECT_EQ(!fs::exists(file), c.deleted);
     }
     if (c.value) {
       EXPECT_EQ(readIniValue(inner / "config.ini", "Lumora", "gxq", "(missing)"),
@@ -273,12 +280,14 @@ TEST_F(OldExecutable, DeletesOnlyARegularFileNamedInTheProgramDirectoryThenForge
     } else {
       EXPECT_FALSE(fs::exists(inner / "config.ini"));
     }
-    if (c.file) fs::remove(inner / c.file);
+    if (c.file) fs::remove(file);
   }
   EXPECT_TRUE(fs::exists(dir / "outside.exe"));
   EXPECT_TRUE(fs::exists(inner / "folder.exe" / "kept"));
   EXPECT_TRUE(fs::exists(inner / "sub" / "nested.exe"));
-  EXPECT_TRUE(fs::exists(inner / "sub?" / "nested.exe"));
+  if (test::kAnyCharacterInNames) {
+    EXPECT_TRUE(fs::exists(inner / "sub?" / "nested.exe"));
+  }
 }
 
 TEST_F(OldExecutable, AFileThatGetsTheRecordedNameLaterSurvives) {
@@ -297,10 +306,10 @@ TEST_F(OldExecutable, TheRunningProgramIsKnownUnderAnyPath) {
   // the program directory. The link must survive, and with it the binary it stands for.
   const fs::path self = executablePath();
   ASSERT_FALSE(self.empty());
-  fs::create_symlink(self, dir / "Pinlan");
+  if (!test::makeSymlink(self, dir / "Pinlan")) GTEST_SKIP() << "no symbolic link can be made here";
   ASSERT_TRUE(writeIniValue(dir / "config.ini", "Lumora", "gxq", "Pinlan"));
   removeOldExecutable(dir);
-  EXPECT_TRUE(fs::is_symlink(dir / "Pinlan"));
+  EXPECT_TRUE(test::isSymlink(dir / "Pinlan"));
   EXPECT_TRUE(fs::exists(self));
   EXPECT_EQ(readIniValue(dir / "config.ini", "Lumora", "gxq", "(missing)"), "");
 }
@@ -308,33 +317,30 @@ TEST_F(OldExecutable, TheRunningProgramIsKnownUnderAnyPath) {
 TEST(ProgramDirectory, IsTheFolderOfTheRunningExecutable) {
   const fs::path dir = programDirectory();
   ASSERT_FALSE(dir.empty());
-  EXPECT_TRUE(fs::exists(dir / "pinlan_core_tests"));
+  EXPECT_TRUE(fs::exists(dir / PINLAN_TEST_PROGRAM_NAME));
 }
 
 // Both settings files are the owner's alone, however they came to be written.
 TEST_F(TempFolder, SettingsFilesAreWritten0600WhateverTheUmaskAndTheOldMode) {
-  const auto modeOf = [](const fs::path& p) {
-    struct stat info {};
-    ::lstat(p.c_str(), &info);
-    return info.st_mode & 07777;
-  };
   writeFile(dir / "config.ini", "[Lumora]\r\n");
-  ::chmod((dir / "config.ini").c_str(), 0644);
-  const mode_t old = ::umask(0);
-  const bool nick = storeNick(dir, "abc");
-  const bool config = writeIniValue(dir / "config.ini", "Lumora", "gxq", "old.exe");
-  ::umask(old);
-  ASSERT_TRUE(nick && config);
-  EXPECT_EQ(modeOf(dir / "configtao.ini"), 0600u);
-  EXPECT_EQ(modeOf(dir / "config.ini"), 0600u);
+  test::setModeBits(dir / "config.ini", 0644);
+  {
+    const test::ScopedUmask openUmask(0);
+    ASSERT_TRUE(storeNick(dir, "abc"));
+    ASSERT_TRUE(writeIniValue(dir / "config.ini", "Lumora", "gxq", "old.exe"));
+  }
+  if (test::kHasModeBits) {
+    EXPECT_EQ(test::modeBits(dir / "configtao.ini"), 0600u);
+    EXPECT_EQ(test::modeBits(dir / "config.ini"), 0600u);
+  }
 }
 
 TEST_F(TempFolder, ALinkInTheSettingsFilesPlaceIsReplacedNotFollowed) {
   writeFile(dir / "victim", "keep");
-  fs::create_symlink(dir / "victim", dir / "configtao.ini");
+  if (!test::makeSymlink(dir / "victim", dir / "configtao.ini")) GTEST_SKIP() << "no symbolic link can be made here";
   ASSERT_TRUE(storeNick(dir, "abc"));
   EXPECT_EQ(readFile(dir / "victim"), "keep");
-  EXPECT_FALSE(fs::is_symlink(dir / "configtao.ini"));
+  EXPECT_FALSE(test::isSymlink(dir / "configtao.ini"));
   EXPECT_EQ(readStoredNick(dir), "abc");
 }
 

@@ -62,9 +62,9 @@ TEST_F(StandinFlow, KeywordSearchEndsWithItemsBadgesAndAPage) {
   });
   EXPECT_TRUE(controls.isEnabled(Control::categoryList));
   EXPECT_TRUE(controls.isEnabled(Control::nextPageButton));
-  const auto page = readFile(tmp / "taobao.html");
+  const auto page = readFile(pagePath);
   EXPECT_NE(page.find(gbkFromUtf8("话费")), std::string::npos);
-  EXPECT_EQ(controls.navigations(), std::vector<Text>{(tmp / "taobao.html").string()});
+  EXPECT_EQ(controls.navigations(), std::vector<Text>{pagePath.string()});
   EXPECT_TRUE(controls.messages().empty());
 }
 
@@ -95,7 +95,7 @@ TEST_F(StandinFlow, NothingFoundSaysSoAndStepsThePageBack) {
   EXPECT_EQ(msgs[0].title, gbkFromUtf8("信息"));
   EXPECT_EQ(session->state.with([](SearchState& s) { return s.pageNumber; }), 0);
   EXPECT_TRUE(controls.isEnabled(Control::categoryList));
-  EXPECT_FALSE(std::filesystem::exists(tmp / "taobao.html"));
+  EXPECT_FALSE(std::filesystem::exists(pagePath));
 }
 
 TEST_F(StandinFlow, CategoriesFillTheListAndTheSubCategoryBox) {
@@ -208,13 +208,13 @@ TEST_F(StandinFlow, HandlersThatMustNotSend) {
   onOptionChanged(*session, OptionBox::price);
   settle();
   EXPECT_EQ(itemRequests(), 1);
-  EXPECT_NE(readFile(tmp / "taobao.html").find("_b.jpg"), std::string::npos);
+  EXPECT_NE(readFile(pagePath).find("_b.jpg"), std::string::npos);
 
   const std::string before = standin->log();
   controls.check(Control::smallPictureRadio);
   onDisplayModeChanged(*session);
   EXPECT_EQ(standin->log(), before);  // redrawn without any request
-  const auto page = readFile(tmp / "taobao.html");
+  const auto page = readFile(pagePath);
   EXPECT_NE(page.find("_160x160.jpg"), std::string::npos);
   EXPECT_EQ(page.find("_b.jpg"), std::string::npos);
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "client/platform/digest.h"
+#include "client/platform/utc_time.h"
 #include "support/standin_process.h"
 
 namespace pinlan::test {
@@ -35,7 +36,7 @@ std::string md5Upper(const std::string& bytes) {
 std::string beijingTimestamp(std::chrono::system_clock::time_point when) {
   const std::time_t shifted = std::chrono::system_clock::to_time_t(when) + 8 * 3600;
   std::tm t{};
-  gmtime_r(&shifted, &t);
+  pinlan::platform::utcCalendar(shifted, t);
   char text[80];
   std::snprintf(text, sizeof text, "%d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
                 t.tm_hour, t.tm_min, t.tm_sec);

@@ -2,8 +2,6 @@
 // download into a fresh program directory, the record of the old executable, the start of the
 // new one and the close.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -18,6 +16,7 @@
 #include "client/http_client.h"
 #include "support/fake_controls.h"
 #include "support/loopback_server.h"
+#include "support/platform/file_mode.h"
 #include "support/standin_process.h"
 #include "support/standin_session.h"
 #include "update/download_progress.h"
@@ -70,7 +69,9 @@ class FakeHost : public UpdateHost {
       std::lock_guard lock(mutex_);
       starts_.push_back(file);
     }
-    return startWorks && pinlan::startProgram(file);
+    // The stand-in's new version is a shell script: it is started only where that is a program
+    // (the start itself is tested on every system with a real program, StartProgram.*).
+    return startWorks && (!test::kRunsShellScripts || pinlan::startProgram(file));
   }
   void closeMainWindow() override {
     std::lock_guard lock(mutex_);
@@ -151,7 +152,9 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
 TEST_F(UpdateStandin, YesDownloadsRecordsStartsTheNewVersionAndCloses) {
   const fs::path marker = programDir / "new-version-ran";
   ASSERT_TRUE(standin->fault("notice_version", "1.7"));
-  ASSERT_TRUE(standin->fault("marker", marker.string()));
+  if (test::kRunsShellScripts) {
+    ASSERT_TRUE(standin->fault("marker", marker.string()));
+  }
   const std::string published = standin->get("/pinlan.exe").body;
   ASSERT_GT(published.size(), 20480u) << "too short to show progress more than once";
 
@@ -176,13 +179,15 @@ TEST_F(UpdateStandin, YesDownloadsRecordsStartsTheNewVersionAndCloses) {
   EXPECT_EQ(label.substr(0, label.find("速度:")), whole.substr(0, whole.find("速度:")));
   EXPECT_TRUE(label.ends_with("KB/s")) << label;
 
-  ASSERT_TRUE(waitFor([&] { return fs::exists(marker) && !readFile(marker).empty(); }, 10s))
-      << "the new version was not started";
-  EXPECT_EQ(readFile(marker), "pinlan update ran\n");
-  struct stat st {};
-  ASSERT_EQ(::stat(target.c_str(), &st), 0);
-  EXPECT_NE(st.st_mode & S_IXUSR, 0u);
-  EXPECT_EQ(entries().size(), 2u) << "only the new version and its marker";
+  if (test::kRunsShellScripts) {
+    ASSERT_TRUE(waitFor([&] { return fs::exists(marker) && !readFile(marker).empty(); }, 10s))
+        << "the new version was not started";
+    EXPECT_EQ(readFile(marker), "pinlan update ran\n");
+  }
+  if (test::kHasModeBits) {
+    EXPECT_NE(test::modeBits(target) & 0100u, 0u) << "executable by its owner";
+  }
+  EXPECT_EQ(entries().size(), test::kRunsShellScripts ? 2u : 1u) << "only the new version (and its marker)";
 }
 
 // The status label as a list of everything it was set to.
@@ -345,7 +350,7 @@ TEST_F(UpdateStandin, TheRunningNameIsComparedWithTheNewFileInOneEncoding) {
   EXPECT_EQ(runUpdate(session->endpoints, session->controls, *host, version),
             UpdateOutcome::started);
   EXPECT_TRUE(host->records().empty());
-  const fs::path target = programDir / "Pinlanv.1.7正式版.exe";
+  const fs::path target = programDir / fs::path(u8"Pinlanv.1.7正式版.exe");
   EXPECT_EQ(host->starts(), std::vector<fs::path>{target});
   EXPECT_TRUE(fs::exists(target));
 

@@ -1,7 +1,6 @@
 // The self-update's parts on their own: the notice markers, the progress text, the download's
 // header block, and the download against servers on 127.0.0.1.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/encoding.h"
@@ -20,9 +20,12 @@
 #include "client/file_name.h"
 #include "support/fake_controls.h"
 #include "support/loopback_server.h"
+#include "support/platform/environment.h"
+#include "support/temp_dir.h"
 #include "update/download_progress.h"
 #include "update/downloader.h"
 #include "update/notice.h"
+#include "update/start_program.h"
 
 namespace pinlan {
 namespace {
@@ -41,7 +44,7 @@ const bool loopbackBypassesProxies = [] {
   for (const char* name : {"no_proxy", "NO_PROXY"}) {
     const char* old = std::getenv(name);
     const std::string value = old && *old ? "127.0.0.1," + std::string(old) : "127.0.0.1";
-    setenv(name, value.c_str(), 1);
+    test::setVariable(name, value.c_str());
   }
   return true;
 }();
@@ -147,6 +150,25 @@ TEST(UpdateAddress, TheNewVersionIsFetchedFromPinlanExe) {
 
 // ---- Progress text and header block --------------------------------------------------------
 
+// The hand-over: the downloaded program is started by its own path with no arguments (on Windows
+// through CreateProcessW), and the call does not wait for it to end.
+TEST(StartProgram, TheNewVersionRunsWithoutArguments) {
+  const test::ScopedTempDir tmp("start");
+  const fs::path target = tmp.path() / "Pinlanv.1.7.exe";
+  fs::copy_file(PINLAN_NEW_VERSION_STUB, target);
+  const fs::path marker = tmp.path() / "new-version-ran";
+  ASSERT_TRUE(startProgram(target));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::string ran;
+  while (ran.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ifstream in(marker, std::ios::binary);
+    ran.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_EQ(ran, "pinlan update ran with 0 arguments\n");
+  EXPECT_FALSE(startProgram(tmp.path() / "missing.exe"));
+}
+
 TEST(DownloadProgressText, SizeDoneAndSpeedRoundedHalfUpWithoutTrailingZeros) {
   struct Case {
     DownloadCounts counts;
@@ -211,7 +233,7 @@ class DownloaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = fs::temp_directory_path() /
-          ("pinlan-download-" + std::to_string(::getpid()) + "-" +
+          ("pinlan-download-" + std::to_string(test::processId()) + "-" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);

@@ -1,17 +1,8 @@
 #include "support/loopback_server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "client/text.h"
 
@@ -46,21 +37,6 @@ const char* reason(int status) {
   }
 }
 
-sockaddr_in loopbackAddress(int port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return a;
-}
-
-int boundPort(int fd) {
-  sockaddr_in a{};
-  socklen_t len = sizeof a;
-  if (getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) return 0;
-  return ntohs(a.sin_port);
-}
-
 }  // namespace
 
 std::string LoopbackRequest::path() const {
@@ -93,8 +69,7 @@ std::vector<std::string> LoopbackRequest::headerLines() const {
 
 bool LoopbackConnection::send(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
+    const long n = net::sendSome(fd_, wakeFd_, bytes.data(), bytes.size());
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -107,14 +82,15 @@ bool LoopbackConnection::hold(std::chrono::milliseconds limit) {
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return true;
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-    const int r = poll(fds, 2, static_cast<int>(left.count()));
-    if (r < 0 && errno != EINTR) return false;
-    if (r <= 0) continue;
-    if (fds[1].revents) return false;
-    if (fds[0].revents) {
+    bool readable = false;
+    bool woken = false;
+    const int r = net::waitReadable(fd_, wakeFd_, static_cast<int>(left.count()), readable, woken);
+    if (r < 0) return false;
+    if (r == 0) continue;
+    if (woken) return false;
+    if (readable) {
       char buf[4096];
-      const ssize_t n = recv(fd_, buf, sizeof buf, 0);
+      const long n = net::receiveSome(fd_, buf, sizeof buf);
       if (n <= 0) return false;  // the client gave up
       pending_.append(buf, static_cast<std::size_t>(n));
     }
@@ -123,13 +99,13 @@ bool LoopbackConnection::hold(std::chrono::milliseconds limit) {
 
 bool LoopbackConnection::readMore() {
   for (;;) {
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-    const int r = poll(fds, 2, -1);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0 || fds[1].revents) return false;
+    bool readable = false;
+    bool woken = false;
+    const int r = net::waitReadable(fd_, wakeFd_, -1, readable, woken);
+    if (r == 0) continue;
+    if (r < 0 || woken) return false;
     char buf[65536];
-    const ssize_t n = recv(fd_, buf, sizeof buf, 0);
-    if (n < 0 && errno == EINTR) continue;
+    const long n = net::receiveSome(fd_, buf, sizeof buf);
     if (n <= 0) return false;
     pending_.append(buf, static_cast<std::size_t>(n));
     return true;
@@ -170,41 +146,34 @@ bool LoopbackConnection::readRequest(LoopbackRequest& request) {
 }
 
 LoopbackServer::LoopbackServer() {
-  if (pipe2(wake_, O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "loopback server: pipe: " << std::strerror(errno);
+  if (!net::makeWakePair(wake_)) {
+    ADD_FAILURE() << "loopback server: wake pair: " << net::lastError();
     return;
   }
-  listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const sockaddr_in address = loopbackAddress(0);
-  if (listenFd_ < 0 ||
-      bind(listenFd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listenFd_, 128) != 0) {
-    ADD_FAILURE() << "loopback server: cannot listen: " << std::strerror(errno);
+  listenFd_ = net::listenOnLoopback(128);
+  if (listenFd_ == net::kNoSocket) {
+    ADD_FAILURE() << "loopback server: cannot listen: " << net::lastError();
     return;
   }
-  port_ = boundPort(listenFd_);
+  port_ = net::localPort(listenFd_);
   acceptThread_ = std::thread([this] { acceptLoop(); });
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return accepting_; });
 }
 
 LoopbackServer::~LoopbackServer() {
-  if (wake_[1] >= 0) {
-    // The wake pipe is never drained: once written, every poll of every thread returns.
-    const char stop = 's';
-    while (write(wake_[1], &stop, 1) < 0 && errno == EINTR) {
-    }
-  }
+  // The wake pair is never drained: once written, every wait of every thread returns.
+  if (wake_[1] != net::kNoSocket) net::writeWake(wake_[1]);
   if (acceptThread_.joinable()) acceptThread_.join();
   {
     // A route blocked in send() to a client that stopped reading wakes only this way.
     std::lock_guard lock(mutex_);
-    for (const int fd : openFds_) shutdown(fd, SHUT_RDWR);
+    for (const net::Socket fd : openFds_) net::shutdownBoth(fd);
   }
   for (Worker& w : workers_) w.thread.join();
-  if (listenFd_ >= 0) ::close(listenFd_);
-  for (const int fd : wake_)
-    if (fd >= 0) ::close(fd);
+  if (listenFd_ != net::kNoSocket) net::closeSocket(listenFd_);
+  for (const net::Socket fd : wake_)
+    if (fd != net::kNoSocket) net::closeSocket(fd);
 }
 
 std::string LoopbackServer::url(std::string_view target) const {
@@ -243,14 +212,13 @@ void LoopbackServer::acceptLoop() {
   }
   changed_.notify_all();
   for (;;) {
-    pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    const int r = poll(fds, 2, -1);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0 || fds[1].revents) return;
-    const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    const int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    bool incoming = false;
+    bool woken = false;
+    const int r = net::waitReadable(listenFd_, wake_[0], -1, incoming, woken);
+    if (r == 0) continue;
+    if (r < 0 || woken) return;
+    const net::Socket fd = net::acceptConnection(listenFd_);
+    if (fd == net::kNoSocket) continue;
     reapFinishedWorkers();
     {
       std::lock_guard lock(mutex_);
@@ -277,7 +245,7 @@ void LoopbackServer::reapFinishedWorkers() {
   }
 }
 
-void LoopbackServer::serve(int fd) {
+void LoopbackServer::serve(net::Socket fd) {
   LoopbackConnection connection(fd, wake_[0]);
   LoopbackRequest request;
   while (!connection.closing_ && connection.readRequest(request)) {
@@ -302,8 +270,8 @@ void LoopbackServer::serve(int fd) {
     openFds_.erase(fd);
   }
   // A FIN rather than a reset, so the client still reads everything sent before the close.
-  shutdown(fd, SHUT_WR);
-  ::close(fd);
+  net::shutdownSending(fd);
+  net::closeSocket(fd);
 }
 
 std::string httpResponse(int status, std::string_view body, std::string_view headerLines) {
@@ -321,13 +289,11 @@ LoopbackServer::Route echoRoute() {
 }
 
 int closedLoopbackPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return 0;
-  const sockaddr_in address = loopbackAddress(0);
-  int port = 0;
-  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
-    port = boundPort(fd);
-  ::close(fd);
+  // Bound, never listening, then closed: the port stays free for a while.
+  const net::Socket fd = net::listenOnLoopback(0);
+  if (fd == net::kNoSocket) return 0;
+  const int port = net::localPort(fd);
+  net::closeSocket(fd);
   return port;
 }
 

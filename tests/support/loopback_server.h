@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/platform/socket.h"
+
 namespace pinlan::test {
 
 struct LoopbackRequest {
@@ -52,12 +54,12 @@ class LoopbackConnection {
 
  private:
   friend class LoopbackServer;
-  LoopbackConnection(int fd, int wakeFd) : fd_(fd), wakeFd_(wakeFd) {}
+  LoopbackConnection(net::Socket fd, net::Socket wakeFd) : fd_(fd), wakeFd_(wakeFd) {}
   bool readMore();
   bool readRequest(LoopbackRequest& request);
 
-  int fd_;
-  int wakeFd_;
+  net::Socket fd_;
+  net::Socket wakeFd_;
   bool closing_ = false;
   std::string pending_;
 };
@@ -93,11 +95,11 @@ class LoopbackServer {
   };
 
   void acceptLoop();
-  void serve(int fd);
+  void serve(net::Socket fd);
   void reapFinishedWorkers();
 
-  int listenFd_ = -1;
-  int wake_[2] = {-1, -1};
+  net::Socket listenFd_ = net::kNoSocket;
+  net::Socket wake_[2] = {net::kNoSocket, net::kNoSocket};
   int port_ = 0;
   std::thread acceptThread_;
   std::list<Worker> workers_;  // touched by the accept thread, then by the destructor
@@ -106,7 +108,7 @@ class LoopbackServer {
   mutable std::condition_variable changed_;
   bool accepting_ = false;
   std::map<std::string, Route> routes_;
-  std::set<int> openFds_;
+  std::set<net::Socket> openFds_;
   std::size_t connections_ = 0;
   std::size_t requestTotal_ = 0;
   std::deque<LoopbackRequest> recent_;

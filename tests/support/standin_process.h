@@ -10,15 +10,22 @@
 // does not come, the test gets a failure saying why and running() is false. The destructor
 // stops the child with SIGTERM, or SIGKILL after 3 s, and reaps it.
 //
+// When PINLAN_TEST_STANDIN is set to "http://127.0.0.1:PORT", no child is started: every
+// StandinProcess is that running stand-in, reset by the constructor as a new one would be. A
+// Windows test program can only work this way (./build-windows test starts the stand-in on the
+// Linux side); the tests that use it must then not run side by side.
+//
 // get() and the control helpers talk plain libcurl, independent of the program's own HTTP code.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 namespace pinlan::test {
+
+class StandinChild;
 
 struct StandinReply {
   bool transferred = false;  // libcurl read a complete answer
@@ -56,8 +63,7 @@ class StandinProcess {
   bool fault(std::string_view name, std::string_view value = {}, std::string_view method = {}) const;
 
  private:
-  pid_t pid_ = -1;
-  int outFd_ = -1;
+  std::unique_ptr<StandinChild> child_;  // none for an outside stand-in
   int port_ = 0;
   std::string baseUrl_;
 };

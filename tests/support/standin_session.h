@@ -12,6 +12,7 @@
 #include "core/search.h"
 #include "present/steps.h"
 #include "support/fake_controls.h"
+#include "support/page_file.h"
 #include "support/standin_process.h"
 #include "support/temp_dir.h"
 
@@ -27,6 +28,7 @@ class StandinSessionTest : public ::testing::Test {
     ASSERT_TRUE(standin->reset());
     tmpDir = std::make_unique<ScopedTempDir>("session");
     tmp = tmpDir->path();
+    pagePath = pageFile();
     session = std::make_unique<Session>(controls, Endpoints::onServer(standin->baseUrl()));
     installDefaultSteps(*session);
   }
@@ -48,6 +50,7 @@ class StandinSessionTest : public ::testing::Test {
   FakeControls controls;
   std::unique_ptr<ScopedTempDir> tmpDir;
   std::filesystem::path tmp;
+  std::filesystem::path pagePath;  // where the result page is written
   std::unique_ptr<Session> session;
 };
 
