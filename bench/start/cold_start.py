@@ -28,25 +28,7 @@ INSIDE = "PINLAN_COLD_START_INSIDE"
 
 sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "gui"))
 from program_env import program_environment  # noqa: E402
-
-
-class Standin:
-    """The platform stand-in on a free local port, as the GUI tests start it."""
-
-    def __init__(self):
-        script = os.path.join(SOURCE_DIR, "tools", "standin", "standin.py")
-        self.process = subprocess.Popen([sys.executable, script, "--port", "0"],
-                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                        text=True)
-        line = self.process.stdout.readline().strip()
-        if not line.startswith("standin listening "):
-            self.stop()
-            raise RuntimeError(f"the stand-in did not start: {line!r}")
-        self.base = line.split()[-1]
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait()
+from standin_client import Standin  # noqa: E402
 
 
 def build_helpers(folder):

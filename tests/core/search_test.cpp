@@ -311,7 +311,9 @@ TEST_F(SearchFixture, TheLookupFollowsTheParseOnItsJobThreadAndElsewhereOnANewOn
     std::lock_guard lock(mutex);
     ASSERT_TRUE(seen.has_value());
     EXPECT_EQ(seen->thread == parseThread, fromJob);
-    if (fromJob) EXPECT_TRUE(seen->gateFree);
+    if (fromJob) {
+      EXPECT_TRUE(seen->gateFree);
+    }
     EXPECT_TRUE(seen->itemsTaken);
   }
 }

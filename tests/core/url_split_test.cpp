@@ -82,7 +82,7 @@ TEST(EscapeUrlBytes, RunsBetweenEscapesComeOutAsEscapingEachByteWould) {
       "trailing ",
       "  ",
       "\xC4\xE3",
-      "a\xC4\xE3b \x7F~!",
+      "a\xC4\xE3" "b \x7F~!",
       std::string_view("nul\0inside\x20", 11),
       "%20 %",
   };

@@ -5,7 +5,6 @@ looks at what the program left on disk and what the platform stand-in was asked.
 Runs under Debian's python3 (pyatspi, gi) inside `dbus-run-session` and an X server (xvfb-run).
 """
 
-import json
 import os
 import shutil
 import signal
@@ -13,12 +12,11 @@ import subprocess
 import sys
 import tempfile
 import time
-import urllib.parse
-import urllib.request
 import warnings
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from program_env import program_environment  # noqa: E402
+from standin_client import Standin  # noqa: E402,F401  (the suites take it from here)
 
 import gi
 
@@ -56,55 +54,6 @@ def wait_until(what, condition, timeout=30.0, step=0.2):
             raise AssertionError(f"timed out after {timeout:.0f} s waiting for {what}"
                                  + (f" (last error: {last_error})" if last_error else ""))
         time.sleep(step)
-
-
-class Standin:
-    """The platform stand-in on a free local port."""
-
-    def __init__(self):
-        script = os.path.join(SOURCE_DIR, "tools", "standin", "standin.py")
-        self.process = subprocess.Popen([sys.executable, script, "--port", "0"],
-                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        line = self.process.stdout.readline().strip()
-        if not line.startswith("standin listening "):
-            self.stop()
-            raise AssertionError(f"the stand-in did not start: {line!r}")
-        self.base = line.split()[-1]
-
-    def log(self):
-        with urllib.request.urlopen(self.base + "/_standin/log", timeout=10) as reply:
-            return json.load(reply)
-
-    def set_fault(self, name, value=None, method=None):
-        """Sets the stand-in's fault `name` (see tools/standin/standin.py) for what follows, for
-        gateway requests of `method` alone when one is given."""
-        query = {"name": name}
-        if value is not None:
-            query["value"] = value
-        if method is not None:
-            query["method"] = method
-        address = self.base + "/_standin/fault?" + urllib.parse.urlencode(query)
-        with urllib.request.urlopen(address, timeout=10) as reply:
-            if not json.load(reply).get("ok"):
-                raise AssertionError(f"the stand-in refused the fault {query}")
-
-    def count(self, route):
-        """How often `route` was asked for."""
-        return self.log()["counts"].get(route, 0)
-
-    def requests(self, method):
-        """The parameters of every gateway request for `method`, oldest first."""
-        return [entry["params"] for entry in self.log()["gateway"] if entry["method"] == method]
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        self.process.stdout.close()
 
 
 class Program:

@@ -24,7 +24,6 @@ import sys
 import tempfile
 import time
 import unittest
-import urllib.request
 import xml.etree.ElementTree as ET
 import zlib
 
@@ -32,6 +31,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "gui"))
 from program_env import program_environment  # noqa: E402
+from standin_client import Standin  # noqa: E402
 
 MAIN_TITLE = "Pinlan软件 v1.6--By:Lumora"
 LAYOUT = os.path.join(SOURCE_DIR, "resources", "windows.xrc")
@@ -215,33 +215,6 @@ def start_xvfb():
         xvfb.kill()
         raise AssertionError("Xvfb did not start")
     return ":" + number, xvfb
-
-
-class Standin:
-    """The platform stand-in on a free local port (tools/standin/standin.py)."""
-
-    def __init__(self):
-        script = os.path.join(SOURCE_DIR, "tools", "standin", "standin.py")
-        self.process = subprocess.Popen([sys.executable, script, "--port", "0"],
-                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        line = self.process.stdout.readline().strip()
-        if not line.startswith("standin listening "):
-            self.stop()
-            raise AssertionError(f"the stand-in did not start: {line!r}")
-        self.base = line.split()[-1]
-
-    def gateway(self):
-        with urllib.request.urlopen(self.base + "/_standin/log", timeout=10) as reply:
-            return json.load(reply)["gateway"]
-
-    def reset(self):
-        urllib.request.urlopen(self.base + "/_standin/reset", timeout=10).close()
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            self.process.wait(10)
-        self.process.stdout.close()
 
 
 def layout(dialog):

@@ -21,25 +21,12 @@
 #include <vector>
 
 #include "probe_hook.h"
+#include "probe_text.h"
 
 namespace {
 
-std::string utf8(const std::wstring& w) {
-  if (w.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string s(std::size_t(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), s.data(), n, nullptr, nullptr);
-  return s;
-}
-
-std::string jsonString(const std::string& s) {
-  std::string out = "\"";
-  for (const unsigned char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (c >= 0x20) out += char(c);
-  }
-  return out + "\"";
-}
+using probe::jsonString;
+using probe::utf8;
 
 // `text` drawn white on black with `font`, as the bitmap's pixels.
 std::vector<std::uint32_t> render(HFONT font, const std::wstring& text, int size, bool shaped) {

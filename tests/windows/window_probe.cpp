@@ -31,26 +31,15 @@
 #include <vector>
 
 #include "probe_hook.h"
+#include "probe_text.h"
 
 namespace {
 
+using probe::jsonString;
+using probe::utf8;
+using probe::wide;
+
 HDESK desktop;
-
-std::string utf8(const std::wstring& w) {
-  if (w.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string s(std::size_t(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), s.data(), n, nullptr, nullptr);
-  return s;
-}
-
-std::wstring wide(const std::string& s) {
-  if (s.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
-  std::wstring w(std::size_t(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), w.data(), n);
-  return w;
-}
 
 // Command-line text goes through the Unix locale on its way in; "hex:" spares the caller that.
 std::wstring argumentText(const std::wstring& arg) {
@@ -59,23 +48,6 @@ std::wstring argumentText(const std::wstring& arg) {
   for (std::size_t i = 4; i + 1 < arg.size(); i += 2)
     bytes += char(std::wcstol(arg.substr(i, 2).c_str(), nullptr, 16));
   return wide(bytes);
-}
-
-std::string jsonString(const std::string& s) {
-  std::string out = "\"";
-  for (const unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += char(c);
-    } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += char(c);
-    }
-  }
-  return out + "\"";
 }
 
 std::string handleText(HWND w) {
