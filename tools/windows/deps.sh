@@ -2,6 +2,8 @@
 # Builds the Windows dependencies with the mingw-w64 posix toolchain into the cache folder, or
 # reuses them when already there.
 #
+#   deps.sh fetch              fetch the Debian source packages (ensure and background do it
+#                              first unless PINLAN_WINDOWS_FETCHED=1 says it is done)
 #   deps.sh ensure [dep...]    build what is missing (all when none named), waiting on a build
 #                              of the same dependency running elsewhere
 #   deps.sh background dep     the same for one dependency, detached (nohup), for the long wx build
@@ -180,15 +182,18 @@ main() {
   mkdir -p "$PINLAN_WINDOWS_CACHE"
   case $cmd in
     ensure)
-      pinlan_windows_fetch_sources
+      [ "${PINLAN_WINDOWS_FETCHED:-0}" = 1 ] || pinlan_windows_fetch_sources
       local deps=("$@")
       [ ${#deps[@]} -gt 0 ] || deps=("${PW_DEPS[@]}")
       for d in "${deps[@]}"; do pw_ensure "$d"; done ;;
+    fetch)
+      pinlan_windows_fetch_sources ;;
     background)
       [ $# -eq 1 ] || pw_die "background takes one dependency"
-      pinlan_windows_fetch_sources
+      [ "${PINLAN_WINDOWS_FETCHED:-0}" = 1 ] || pinlan_windows_fetch_sources
       local log=$PINLAN_WINDOWS_CACHE/background-$1.log
-      nohup "$here/deps.sh" ensure "$1" >"$log" 2>&1 </dev/null &
+      # Fetched just now: the detached build goes straight to work.
+      PINLAN_WINDOWS_FETCHED=1 nohup "$here/deps.sh" ensure "$1" >"$log" 2>&1 </dev/null &
       pw_log "$1: building in the background (pid $!, log $log; finished when $(pw_dir "$1")/.finished exists)" ;;
     prefixes)
       local out=() d
@@ -200,7 +205,9 @@ main() {
     status)
       local d
       for d in "${PW_DEPS[@]}"; do
-        if pw_finished "$d"; then
+        if ! pw_dsc "${PW_SOURCE[$d]}" >/dev/null; then
+          echo "$d not fetched"
+        elif pw_finished "$d"; then
           echo "$d finished in $(cat "$(pw_dir "$d")/seconds")s: $(pw_dir "$d")"
         else
           echo "$d not finished: $(pw_dir "$d")"

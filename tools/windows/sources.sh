@@ -31,10 +31,19 @@ pw_apt() {  # apt-get with the private state folders
 pinlan_windows_fetch_sources() {
   local state=$PINLAN_WINDOWS_CACHE/apt dir=$PINLAN_WINDOWS_CACHE/sources
   mkdir -p "$state/lists/partial" "$state/cache/archives/partial" "$dir"
+  # The background wx build and the foreground builds beside it both fetch first; apt holds its
+  # own lock on the lists and fails rather than waits, so the fetches take turns here.
+  local fetchlock
+  exec {fetchlock}>"$state/fetch.lock"
+  flock "$fetchlock"
+  pw_fetch_locked "$state" "$dir"
+  exec {fetchlock}>&-
+}
+
+pw_fetch_locked() {
+  local state=$1 dir=$2
   if [ "${PINLAN_WINDOWS_OFFLINE:-0}" = 1 ]; then
-    for p in "${PINLAN_WINDOWS_SOURCE_PACKAGES[@]}"; do
-      pw_dsc "$p" >/dev/null || pw_die "offline and no source package for $p"
-    done
+    pw_all_fetched || pw_die "offline and not every source package is here (${PINLAN_WINDOWS_SOURCE_PACKAGES[*]})"
     return 0
   fi
   local mirror suite
@@ -46,9 +55,22 @@ pinlan_windows_fetch_sources() {
   done
   mv "$state/sources.list.new" "$state/sources.list"
   pw_log "updating the private source lists"
-  pw_apt update >"$state/update.log" 2>&1 || { cat "$state/update.log" >&2; pw_die "apt update"; }
+  if ! pw_apt update >"$state/update.log" 2>&1; then
+    # Offline with every source already here: build from what is here rather than fail.
+    if pw_all_fetched; then
+      pw_log "the source lists could not be updated (see $state/update.log); using the sources fetched before"
+      return 0
+    fi
+    cat "$state/update.log" >&2
+    pw_die "apt update"
+  fi
   (cd "$dir" && pw_apt source --download-only "${PINLAN_WINDOWS_SOURCE_PACKAGES[@]}") \
     >"$state/source.log" 2>&1 || { cat "$state/source.log" >&2; pw_die "apt-get source"; }
+}
+
+pw_all_fetched() {
+  local p
+  for p in "${PINLAN_WINDOWS_SOURCE_PACKAGES[@]}"; do pw_dsc "$p" >/dev/null || return 1; done
 }
 
 pw_dsc() {  # pw_dsc package : the path of the chosen .dsc file
